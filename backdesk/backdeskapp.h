@@ -20,11 +20,6 @@ namespace backdesk {
 
 class TFmain;
 
-// Opens the data folder named on the command line (or the program's own).
-// A folder without data files, or a file set that does not open, is told
-// to the user; the result is then null and the program should end.
-std::unique_ptr<store::Store> openData(const QStringList &args);
-
 class BackDesk : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +31,6 @@ public:
 
     // Shows the sign-in, the program's first window.
     void start();
-    // Types user and password into the sign-in and presses 确定.
-    void signInAs(const QString &user, const QString &password);
 
 signals:
     // 退出 and the exit picture of the main screen; from the sign-in its

@@ -5,6 +5,7 @@
 #include "kit/fields.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "store/version.h"
 #include "store/errors.h"
 #include "store/query.h"
 #include "store/scramble.h"
@@ -22,10 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#ifndef BACKDESK_VERSION
-#define BACKDESK_VERSION "1.0.0.1"
-#endif
-
 namespace backdesk {
 
 namespace {
@@ -33,8 +30,6 @@ namespace {
 const QColor maroon(128, 0, 0);
 const QColor navy(0, 0, 128);
 
-const QStringList contactColumns{QStringLiteral("公司地址"), QStringLiteral("联系电话"), QStringLiteral("电子邮件"),
-                                 QStringLiteral("联系人")};
 const QStringList contactCaptions{QStringLiteral("公司地址："), QStringLiteral("联系电话："),
                                   QStringLiteral("电子邮件："), QStringLiteral("联系人：")};
 
@@ -64,13 +59,6 @@ void scaleFont(QWidget *w, double factor, bool bold)
     f.setPointSizeF(f.pointSizeF() * factor);
     f.setBold(bold);
     w->setFont(f);
-}
-
-// 营业时间 with ":00" appended, as a time: "08:00" gives 08:00:00. An hour
-// without its leading zero ("8:00") is taken as well.
-QTime businessTime(const QString &stored)
-{
-    return QTime::fromString(stored.trimmed() + QStringLiteral(":00"), QStringLiteral("H:mm:ss"));
 }
 
 } // namespace
@@ -249,7 +237,7 @@ QWidget *TFmain::buildBody()
 
     auto *lines = new QVBoxLayout;
     lines->addStretch();
-    QLabel *version = label(QStringLiteral("当前版本：") + QStringLiteral(BACKDESK_VERSION), navy);
+    QLabel *version = label(QStringLiteral("当前版本：") + store::programVersion(), navy);
     scaleFont(version, 1.2, true);
     lines->addWidget(version);
     for (QLabel *&l : m_contacts) {
@@ -324,27 +312,20 @@ void TFmain::fitToScreen()
 void TFmain::loadParameters()
 {
     store::Query q(m_context.session.store,
-                   QStringLiteral("select 中文名,公司地址,联系电话,电子邮件,联系人,营业时间 from 系统参数表"));
+                   QStringLiteral("select 中文名,营业时间 from 系统参数表"));
     q.exec();
     m_title->setText(q.text(QStringLiteral("中文名")) + QStringLiteral("管理系统"));
     setWindowTitle(m_title->text());
 
-    for (int i = 0; i < 4; ++i) {
-        QString plain;
-        try {
-            plain = store::unscramble(q.text(contactColumns[i]));
-        } catch (const store::ConversionError &) {
-            // A line that is not in scrambled form is left out; the
-            // others still show.
-        }
-        m_contacts[i]->setText(contactCaptions[i] + plain);
-    }
+    const QStringList contacts = store::contactLines(m_context.session.store);
+    for (int i = 0; i < 4; ++i)
+        m_contacts[i]->setText(contacts.value(i));
 
     // The shift period: yesterday to today, both at the business hour. A
     // business hour that is no time does not keep the screen from working:
     // the period starts at midnight and the manager is told what to correct.
     const QString hour = q.text(QStringLiteral("营业时间"));
-    QTime at = businessTime(hour);
+    QTime at = store::businessTime(hour);
     const QDate today = QDate::currentDate();
     m_fromDate->setDate(today.addDays(-1));
     m_toDate->setDate(today);

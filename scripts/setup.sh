@@ -6,11 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
+  # build
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
-  libsodium-dev nettle-dev sqlite3
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
+  libgl-dev libegl-dev libglu1-mesa-dev
+  libsodium-dev nettle-dev libsqlite3-dev sqlite3
+  # Qt's own dialogs and buttons in Chinese
+  qt6-translations-l10n
+  # tests: independent readers of exported files and printed pages, fonts,
+  # a private X display with a window manager for the window-stacking test
   python3 python3-xlrd unrtf poppler-utils
   fonts-wqy-microhei
+  xvfb xdotool openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "kit/keys.h"
+#include "store/version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +21,8 @@ TFabout::TFabout(QWidget *parent) : QDialog(parent)
     layout->addWidget(heading);
     auto *text = new QLabel(QStringLiteral("会员卡管理系统 前台管理\n"
                                            "发行储值卡与记次卡，充值、扣款、误收更正，打印与补打凭证。\n"
-                                           "当前版本：1.0.0.1"));
+                                           "当前版本：")
+                              + store::programVersion());
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *back = new QPushButton(QStringLiteral("返回主界面"));

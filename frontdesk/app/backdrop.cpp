@@ -1,6 +1,7 @@
 #include "backdrop.h"
 
 #include "kit/messages.h"
+#include "store/version.h"
 #include "store/errors.h"
 #include "store/query.h"
 #include "store/scramble.h"
@@ -11,10 +12,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#ifndef FRONTDESK_VERSION
-#define FRONTDESK_VERSION "1.0.0.1"
-#endif
 
 namespace frontdesk {
 
@@ -79,19 +76,10 @@ void TFMain::readParameters(store::Store &store)
     store::Query q(store, QStringLiteral("select * from 系统参数表"));
     q.exec();
     m_title->setText(q.text(QStringLiteral("中文名")) + QStringLiteral("管理系统"));
-    const char *const lines[][2] = {
-        {"公司地址：", "公司地址"}, {"联系电话：", "联系电话"}, {"电子邮件：", "电子邮件"}, {"联系人：", "联系人"}};
-    for (int i = 0; i < 4; ++i) {
-        QString value;
-        // A contact line that does not unscramble shows empty rather than
-        // stopping the program at its first window.
-        try {
-            value = store::unscramble(q.text(QString::fromUtf8(lines[i][1])));
-        } catch (const store::Error &) {
-        }
-        m_contact[i]->setText(QString::fromUtf8(lines[i][0]) + value);
-    }
-    m_contact[4]->setText(QStringLiteral("当前版本：") + QStringLiteral(FRONTDESK_VERSION));
+    const QStringList contacts = store::contactLines(store);
+    for (int i = 0; i < 4; ++i)
+        m_contact[i]->setText(contacts.value(i));
+    m_contact[4]->setText(QStringLiteral("当前版本：") + store::programVersion());
 }
 
 QString TFMain::title() const

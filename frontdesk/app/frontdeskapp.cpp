@@ -9,7 +9,7 @@
 #include "kit/messages.h"
 #include "signin/tflogin.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QTimer>
 
@@ -41,6 +41,14 @@ FrontDesk::FrontDesk(store::Store &store, QObject *parent) : QObject(parent)
         // Deferred, so the modal sign-in does not run inside the activation event.
         if (!hasOperator() && !m_askingSignIn)
             QTimer::singleShot(0, this, &FrontDesk::askSignIn);
+        // The backdrop never stays in front of the member screen, whatever
+        // the window manager activated when a screen on top closed.
+        if (hasOperator())
+            QTimer::singleShot(0, this, [this] {
+                if (m_members->isVisible() && !QApplication::activeModalWidget() && !m_login->isVisible()
+                    && m_backdrop->isActiveWindow())
+                    m_members->comeForward();
+            });
     });
     connect(m_backdrop.get(), &TFMain::closed, this, &FrontDesk::quitRequested);
     // A failed attempt emits nothing: the operator and his rights stay.
@@ -56,7 +64,7 @@ FrontDesk::FrontDesk(store::Store &store, QObject *parent) : QObject(parent)
     });
     connect(m_members.get(), &TFMemberMain::aboutRequested, this, [this] {
         kit::openModal(m_about.get());
-        m_members->focusCardNumber();
+        m_members->comeForward();
     });
 }
 

@@ -538,6 +538,15 @@ void TFMemberMain::openScreen(Screen s)
         return;
     }
     kit::openModal(dialog);
+    comeForward();
+}
+
+void TFMemberMain::comeForward()
+{
+    // Some window managers hand the activation to the backdrop when a screen
+    // on top closes; the member screen takes it back.
+    raise();
+    activateWindow();
     focusCardNumber();
 }
 

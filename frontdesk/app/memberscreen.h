@@ -63,6 +63,8 @@ public:
     QSqlRecord member() const override { return m_member; }
     void showMember(const QSqlRecord &row) override;
     void reloadJournal() override;
+    // Raises and activates the member screen with the focus in the card number.
+    void comeForward();
     void focusCardNumber() override;
     ReceiptHeader receiptHeader() const override { return m_header; }
     ReceiptPrinter &printer() override;

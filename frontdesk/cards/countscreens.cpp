@@ -151,6 +151,7 @@ Tfckcz::Tfckcz(MemberDesk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     method_->setObjectName(QStringLiteral("付款方式"));
     method_->setEditable(true);
     amount_ = new AmountEdit(QStringLiteral("0;(0)"), QStringLiteral("金额"), this);
+    amount_->setTakesDecimals(true);  // money, shown in whole yuan
     remark_ = cards::makeTextField(QStringLiteral("备注说明"), false, this);
     ok_ = cards::makeButton(QStringLiteral("确定"), this);
     back_ = cards::makeButton(QStringLiteral("返回"), this);
@@ -241,7 +242,7 @@ Tfckws::Tfckws(MemberDesk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     setWindowTitle(QStringLiteral("误收操作"));
     uses_ = new AmountEdit(QStringLiteral("0;(0)"), QStringLiteral("多收次数"), this);
     corrected_ = cards::makeTextField(QStringLiteral("修正次数"), true, this);
-    bill_ = cards::makeTextField(QStringLiteral("原流水号"), false, this);
+    bill_ = cards::makeTextField(QStringLiteral("原流水号"), false, this, 20);
     ok_ = cards::makeButton(QStringLiteral("确定"), this);
     back_ = cards::makeButton(QStringLiteral("返回"), this);
     cards::layOutScreen(this, nullptr, cards::DisplayAt::Beside,

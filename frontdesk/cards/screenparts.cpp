@@ -198,11 +198,13 @@ QLabel* makeHint(const QString& text, QWidget* parent)
     return label;
 }
 
-QLineEdit* makeTextField(const QString& caption, bool readOnly, QWidget* parent)
+QLineEdit* makeTextField(const QString& caption, bool readOnly, QWidget* parent, int maxChars)
 {
     auto* f = new QLineEdit(parent);
     f->setObjectName(caption);
     f->setReadOnly(readOnly);
+    if (!readOnly)
+        kit::limitText(f, maxChars, caption);
     return f;
 }
 

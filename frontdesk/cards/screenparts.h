@@ -90,9 +90,13 @@ QLabel* makeLargeDisplay(QWidget* parent);
 // A hint line under the title.
 QLabel* makeHint(const QString& text, QWidget* parent);
 
+// The most characters a remark takes: what its column and the journal list
+// show in full.
+inline constexpr int kRemarkChars = 200;
+
 // A plain text field and a push button, named by their captions so tests can
-// find them.
-QLineEdit* makeTextField(const QString& caption, bool readOnly, QWidget* parent);
+// find them. An editable field takes at most maxChars characters.
+QLineEdit* makeTextField(const QString& caption, bool readOnly, QWidget* parent, int maxChars = kRemarkChars);
 QPushButton* makeButton(const QString& caption, QWidget* parent);
 
 // One captioned row of a screen's form; `note` stands beside the field.

@@ -26,7 +26,7 @@ Tfhyws::Tfhyws(MemberDesk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     display_ = cards::makeLargeDisplay(this);
     amount_ = new AmountEdit(QStringLiteral("0.00"), QStringLiteral("多收金额"), this);
     corrected_ = cards::makeTextField(QStringLiteral("修正金额"), true, this);
-    bill_ = cards::makeTextField(QStringLiteral("原流水号"), false, this);
+    bill_ = cards::makeTextField(QStringLiteral("原流水号"), false, this, 20);
     ok_ = cards::makeButton(QStringLiteral("确定"), this);
     back_ = cards::makeButton(QStringLiteral("返回"), this);
     cards::layOutScreen(this, display_, cards::DisplayAt::Above,

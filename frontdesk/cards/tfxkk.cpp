@@ -25,10 +25,11 @@ using cards::AmountEdit;
 
 namespace {
 
-QLineEdit* textField(const QString& caption, QWidget* parent)
+QLineEdit* textField(const QString& caption, QWidget* parent, int maxChars = 50)
 {
     auto* f = new QLineEdit(parent);
     f->setObjectName(caption);
+    kit::limitText(f, maxChars, caption);
     return f;
 }
 
@@ -55,7 +56,9 @@ Tfxkk::Tfxkk(MemberDesk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     own_ = textField(QStringLiteral("卡自编号"), this);
     method_ = choice(QStringLiteral("充值付款方式"), true, this);
     amount_ = new AmountEdit(QStringLiteral("0;(0)"), QStringLiteral("充值金额"), this);
+    amount_->setTakesDecimals(true);  // money, shown in whole yuan
     gift_ = new AmountEdit(QStringLiteral("0;(0)"), QStringLiteral("赠送金额"), this);
+    gift_->setTakesDecimals(true);  // money, shown in whole yuan
     cardAmount_ = textField(QStringLiteral("卡上金额"), this);
     cardAmount_->setReadOnly(true);
     uses_ = new AmountEdit(QStringLiteral("0;(0)"), QStringLiteral("有效次数"), this);
@@ -73,10 +76,10 @@ Tfxkk::Tfxkk(MemberDesk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     verification_->addItems({QStringLiteral("无需验证"), QStringLiteral("密码验证"), QStringLiteral("指纹验证")});
     sms_ = new QCheckBox(QStringLiteral("定阅短信"), this);
     sms_->setObjectName(QStringLiteral("定阅短信"));
-    company_ = textField(QStringLiteral("客户公司"), this);
+    company_ = textField(QStringLiteral("客户公司"), this, 100);
     phone_ = textField(QStringLiteral("公司电话"), this);
-    address_ = textField(QStringLiteral("通讯地址"), this);
-    remark_ = textField(QStringLiteral("说明备注"), this);
+    address_ = textField(QStringLiteral("通讯地址"), this, 100);
+    remark_ = textField(QStringLiteral("说明备注"), this, cards::kRemarkChars);
     ok_ = new QPushButton(QStringLiteral("确定(F1)"), this);
     ok_->setObjectName(QStringLiteral("确定"));
     back_ = new QPushButton(QStringLiteral("返回"), this);

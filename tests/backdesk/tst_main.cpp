@@ -11,6 +11,7 @@
 
 #include "kit/datagrid.h"
 #include "kit/messages.h"
+#include "kit/startup.h"
 #include "store/scramble.h"
 #include "store/textforms.h"
 
@@ -387,7 +388,7 @@ void MainTest::dataFolder()
     else if (content == QLatin1String("some"))
         QFile::copy(QDir(data->folder()).filePath(QStringLiteral("print.dll")), dir.filePath(QStringLiteral("print.dll")));
 
-    const auto db = openData({QStringLiteral("backdesk"), QStringLiteral("--data"), dir.path()});
+    const auto db = kit::openDataFolder({QStringLiteral("backdesk"), QStringLiteral("--data"), dir.path()});
     QCOMPARE(bool(db), opens);
     if (opens) {
         QVERIFY(script->texts().isEmpty());

@@ -2,8 +2,15 @@
 #include "kit/fields.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "store/errors.h"
+#include "store/money.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +21,22 @@
 #include <stdexcept>
 
 namespace {
+
+// Types text key by key; characters outside ASCII (full-width digits) arrive
+// as key events carrying their text, as an input method delivers them.
+void typeKeys(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
 
 // A sample screen: three fields in Enter order, a confirm button pressed by
 // Enter in the last one, a return button on Esc and on the close button,
@@ -86,6 +109,10 @@ private slots:
 
     void moneyFieldIgnoresRefusedKeys_data();
     void moneyFieldIgnoresRefusedKeys();
+    void amountLimits_data();
+    void amountLimits();
+    void textFieldRefusesLongPaste();
+    void qtOwnTextsAreChinese();
     void moneyFieldValue_data();
     void moneyFieldValue();
     void digitFieldAndPickers();
@@ -282,28 +309,43 @@ void InputTest::keysOfAnotherWindowAreLeftAlone()
 void InputTest::moneyFieldIgnoresRefusedKeys_data()
 {
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");          // typed key by key, then pasted whole
     QTest::addColumn<QString>("whileTyping");
     QTest::addColumn<QString>("afterLeaving");
+    QTest::addColumn<QString>("pasted");        // a paste with anything but a number is refused whole
 
-    QTest::newRow("minus, brackets and v dropped") << "0.00" << "-1(2)v3" << "123" << "123.00";
-    QTest::newRow("decimals kept") << "0.00" << "12.5" << "12.5" << "12.50";
-    QTest::newRow("one decimal") << "0.0" << "-8" << "8" << "8.0";
-    QTest::newRow("whole numbers") << "0;(0)" << "(3)v" << "3" << "3";
-    QTest::newRow("capital V is a normal key") << "0.00" << "V" << "V" << "V";
-    QTest::newRow("empty stays empty") << "0.00" << "" << "" << "";
-    // Reformatting never changes the amount typed.
-    QTest::newRow("more decimals than shown kept") << "0.0" << "12.25" << "12.25" << "12.25";
-    QTest::newRow("fraction in a whole field kept") << "0;(0)" << "7.5" << "7.5" << "7.5";
-    QTest::newRow("third decimal kept") << "0.00" << "100.015" << "100.015" << "100.015";
+    // Money fields: digits, one point, two decimals; nothing that another
+    // conversion could read as a different amount.
+    QTest::newRow("exponent") << "0.0" << "1e5" << "15" << "15.0" << "";
+    QTest::newRow("capital exponent") << "0.00" << "1E5" << "15" << "15.00" << "";
+    QTest::newRow("thousands separator") << "0.00" << "1,000" << "1000" << "1000.00" << "";
+    QTest::newRow("full-width digits") << "0.00" << "１００" << "" << "" << "";
+    QTest::newRow("third decimal") << "0.00" << "12.345" << "12.34" << "12.34" << "";
+    QTest::newRow("minus sign") << "0.00" << "-5" << "5" << "5.00" << "";
+    QTest::newRow("spaces around") << "0.00" << " 5 " << "5" << "5.00" << "5";
+    QTest::newRow("huge number stays as typed")
+        << "0.00" << "99999999999999999999" << "99999999999999999999" << "99999999999999999999.00"
+        << "99999999999999999999";
+    QTest::newRow("minus, brackets and v") << "0.00" << "-1(2)v3" << "123" << "123.00" << "";
+    QTest::newRow("decimals filled up") << "0.00" << "12.5" << "12.5" << "12.50" << "12.5";
+    QTest::newRow("more decimals than shown kept") << "0.0" << "12.25" << "12.25" << "12.25" << "12.25";
+    QTest::newRow("leading zeros dropped") << "0.00" << "007.5" << "007.5" << "7.50" << "007.5";
+    QTest::newRow("bare fraction") << "0.0" << ".5" << ".5" << "0.5" << ".5";
+    QTest::newRow("empty stays empty") << "0.00" << "" << "" << "" << "";
+    // Count fields: digits only.
+    QTest::newRow("count exponent") << "0;(0)" << "1e1" << "11" << "11" << "";
+    QTest::newRow("count decimal point") << "0;(0)" << "12.5" << "125" << "125" << "";
+    QTest::newRow("count brackets") << "0;(0)" << "(3)v" << "3" << "3" << "";
+    QTest::newRow("count leading zeros") << "0;(0)" << "0042" << "0042" << "42" << "0042";
 }
 
 void InputTest::moneyFieldIgnoresRefusedKeys()
 {
     QFETCH(QString, pattern);
-    QFETCH(QString, typed);
+    QFETCH(QString, text);
     QFETCH(QString, whileTyping);
     QFETCH(QString, afterLeaving);
+    QFETCH(QString, pasted);
 
     QWidget window;
     auto* field = new kit::MoneyEdit(pattern, &window);
@@ -312,16 +354,140 @@ void InputTest::moneyFieldIgnoresRefusedKeys()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     field->setFocus();
-    QTest::keyClicks(field, typed);
+    typeKeys(field, text);
     QCOMPARE(field->text(), whileTyping);
     next->setFocus();
     QTRY_VERIFY(next->hasFocus());
     QCOMPARE(field->text(), afterLeaving);
 
-    // Pasted text loses the refused characters as well.
+    // Leaving the field never changes the amount.
+    auto amount = [&](const QString& t) -> qint64 {
+        try {
+            return pattern == QLatin1String("0;(0)") ? store::parseCount(t, QStringLiteral("次数"))
+                                                     : store::parseAmount(t, QStringLiteral("金额"));
+        } catch (const store::ConversionError&) {
+            return -1;
+        }
+    };
+    QCOMPARE(amount(afterLeaving), amount(whileTyping));
+
     field->clear();
-    field->insert(QStringLiteral("-(4)v"));
-    QCOMPARE(field->text(), QStringLiteral("4"));
+    field->insert(text);  // what a paste does
+    QCOMPARE(field->text(), pasted);
+}
+
+void InputTest::amountLimits_data()
+{
+    QTest::addColumn<bool>("count");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("value");     // cents or uses; -1 when refused
+    QTest::addColumn<QString>("message");  // part of the refusal
+
+    QTest::newRow("largest amount") << false << "9999999.99" << qint64(999999999) << "";
+    QTest::newRow("one cent more") << false << "10000000" << qint64(-1) << "充值金额“10000000”超出上限：一次最多9999999.99元！";
+    QTest::newRow("ten digits") << false << "9999999999.99" << qint64(-1) << "一次最多9999999.99元";
+    QTest::newRow("twenty digits") << false << "99999999999999999999" << qint64(-1) << "一次最多9999999.99元";
+    QTest::newRow("leading zeros are no digits") << false << "0000000000012.5" << qint64(1250) << "";
+    QTest::newRow("exponent") << false << "1e5" << qint64(-1) << "无效";
+    QTest::newRow("full-width") << false << "１００" << qint64(-1) << "无效";
+    QTest::newRow("largest count") << true << "999999" << qint64(999999) << "";
+    QTest::newRow("count too large") << true << "1000000" << qint64(-1) << "充值金额“1000000”超出上限：一次最多999999次！";
+    QTest::newRow("count exponent") << true << "1e1" << qint64(-1) << "无效";
+}
+
+void InputTest::amountLimits()
+{
+    QFETCH(bool, count);
+    QFETCH(QString, text);
+    QFETCH(qint64, value);
+    QFETCH(QString, message);
+    const QString caption = QStringLiteral("充值金额");
+    try {
+        const qint64 got = count ? store::parseCount(text, caption) : store::parseAmount(text, caption);
+        QCOMPARE(got, value);
+    } catch (const store::ConversionError& e) {
+        QCOMPARE(value, qint64(-1));
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+}
+
+void InputTest::textFieldRefusesLongPaste()
+{
+    kit::ScriptedMessages script;
+    QWidget window;
+    auto* remark = new QLineEdit(&window);
+    kit::limitText(remark, 5, QStringLiteral("备注说明"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    remark->setFocus();
+    QTest::keyClicks(remark, QStringLiteral("1234567"));
+    QCOMPARE(remark->text(), QStringLiteral("12345"));  // typing stops at the bound
+    QCoreApplication::processEvents();
+    QVERIFY(script.texts().isEmpty());
+
+    remark->clear();
+    remark->insert(QStringLiteral("一二三"));
+    remark->insert(QString(50000, QLatin1Char('x')));  // a 50 KB paste
+    QCOMPARE(remark->text(), QStringLiteral("一二三"));  // refused whole, nothing cut
+    QTRY_COMPARE(script.texts().size(), 1);
+    QVERIFY2(script.last().contains(QStringLiteral("备注说明")) && script.last().contains(QStringLiteral("5个字")),
+             qPrintable(script.last()));
+}
+
+namespace {
+
+// Presses the button of the modal box shown next whose text starts with
+// `press`, after writing down the texts of all its buttons.
+void pressLater(QStringList* seen, const QString& press)
+{
+    QTimer::singleShot(50, [seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton* b : box->buttons())
+            *seen << b->text().remove(QLatin1Char('&'));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(QLatin1Char('&')).startsWith(press))
+                return b->click();
+    });
+}
+
+}  // namespace
+
+void InputTest::qtOwnTextsAreChinese()
+{
+    // The real boxes, not the scripted seam.
+    QStringList seen;
+    pressLater(&seen, QStringLiteral("否"));
+    QVERIFY(!kit::ask(nullptr, QStringLiteral("是否打印充值信息?")));
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen[0].startsWith(QStringLiteral("是")) && seen[1].startsWith(QStringLiteral("否")),
+             qPrintable(seen.join(' ')));
+
+    seen.clear();
+    pressLater(&seen, QStringLiteral("确定"));
+    kit::info(nullptr, QStringLiteral("此卡为新卡"));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen[0].startsWith(QStringLiteral("确定")), qPrintable(seen.join(' ')));
+
+    // The save dialog is Qt's own, with translated buttons.
+    QStringList buttons;
+    QTimer::singleShot(200, [&buttons] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            buttons << b->text().remove(QLatin1Char('&'));
+        dialog->reject();
+    });
+    const kit::SaveChoice choice =
+        kit::messageSeam().chooseSaveFile(nullptr, QStringLiteral("abc"), {QStringLiteral("Excel Files(*.xls)")});
+    QVERIFY(choice.cancelled());
+    QVERIFY2(buttons.join(' ').contains(QStringLiteral("保存")) && buttons.join(' ').contains(QStringLiteral("取消")),
+             qPrintable(buttons.join(' ')));
+
+    // Password fields show "*".
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    QCOMPARE(password.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &password), int('*'));
 }
 
 void InputTest::moneyFieldValue_data()

@@ -12,13 +12,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
+    const QString usage = QStringLiteral("用法：makestore 数据文件夹\n"
+                                         "把初始数据文件写入一个还没有数据文件的文件夹。\n");
+    if (args.size() == 1 && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        QTextStream(stdout) << usage;
+        return 0;
+    }
     QString dir;
-    if (args.size() == 1)
+    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
         dir = args.first();
     else if (args.size() == 2 && args.first() == QLatin1String("--data"))
         dir = args.at(1);
     else {
-        err << "用法：makestore 数据文件夹\n";
+        err << usage;
         return 2;
     }
     try {

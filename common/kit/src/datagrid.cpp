@@ -612,25 +612,47 @@ void DataGrid::fitColumns()
     const int n = model_->columnCount();
     if (n == 0)
         return;
-    // Natural width: the wider of the title and the widest visible cell.
+    // Each column is at least as wide as its title, its footer and its
+    // typical content. One long cell (a remark of a hundred characters) does
+    // not count in full: the column is capped, the cell is cut with "…" and
+    // shows its whole text as a tooltip, and the other columns keep their room.
+    const QFontMetrics cells = view_->fontMetrics();
+    const int cap = cells.horizontalAdvance(QString(24, QChar(0x4E2D)));  // 24 Chinese characters
+    QList<int> least;
     QList<int> natural;
-    int total = 0;
+    int leastTotal = 0;
+    int naturalTotal = 0;
     for (int c = 0; c < n; ++c) {
-        const int title = header->fontMetrics().horizontalAdvance(model_->columns()[c].caption) + 16;
-        const int w = std::max(title, static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c)) + 8;
-        natural << w;
-        total += w;
+        const int title = header->fontMetrics().horizontalAdvance(model_->columns()[c].caption) + 24;
+        const int footer = cells.horizontalAdvance(model_->footerText(c)) + 16;
+        const int content = static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c) + 8;
+        const int w = std::max({title, footer, std::min(content, cap)});
+        least << w;
+        natural << std::max(w, content);
+        leastTotal += w;
+        naturalTotal += natural.last();
     }
     const int available = view_->viewport()->width();
-    if (!fit_ || available <= 0 || total <= 0) {
+    if (!fit_ || available <= 0 || leastTotal >= available) {
+        // Too many columns for the width: none is squeezed, the grid scrolls.
         for (int c = 0; c < n; ++c)
-            view_->setColumnWidth(c, natural[c]);
+            view_->setColumnWidth(c, fit_ ? least[c] : natural[c]);
+        footer_->update();
         return;
     }
+    // Room to spare: first towards each column's full content, then evenly.
+    const int spare = available - leastTotal;
+    const int wanted = naturalTotal - leastTotal;
     int used = 0;
     for (int c = 0; c < n; ++c) {
-        const int w = c == n - 1 ? available - used : int(qint64(natural[c]) * available / total);
-        view_->setColumnWidth(c, std::max(w, 20));
+        int w = least[c];
+        if (wanted > 0)
+            w += int(qint64(natural[c] - least[c]) * std::min(spare, wanted) / wanted);
+        if (spare > wanted)
+            w += (spare - wanted) / n;
+        if (c == n - 1)
+            w = std::max(least[c], available - used);
+        view_->setColumnWidth(c, w);
         used += w;
     }
     footer_->update();

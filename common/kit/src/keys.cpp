@@ -4,23 +4,76 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
 namespace kit {
 
+namespace {
+
+// The one application-wide filter of all routers. It sees a key before the
+// focused control, whatever control that is, and hands it to the router of
+// the innermost screen around the focus; every other event passes at the
+// cost of one type check, however many screens have routers.
+class KeyDispatch : public QObject {
+public:
+    static KeyDispatch& instance()
+    {
+        // Owned by the application object, made again if a test program
+        // makes a new one.
+        static QPointer<KeyDispatch> dispatch;
+        if (!dispatch) {
+            dispatch = new KeyDispatch(qApp);
+            qApp->installEventFilter(dispatch);
+        }
+        return *dispatch;
+    }
+
+    void add(QWidget* screen, KeyRouter* router) { routers_.insert(screen, router); }
+    void remove(QWidget* screen, KeyRouter* router)
+    {
+        if (routers_.value(screen) == router)
+            routers_.remove(screen);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            focus = static_cast<QWidget*>(watched);
+        // The innermost screen first; a key it does not use goes on to the
+        // screens around it in the same window.
+        for (QWidget* w = focus; w; w = w->parentWidget()) {
+            if (KeyRouter* router = routers_.value(w))
+                if (router->routeKey(focus, static_cast<QKeyEvent*>(event)))
+                    return true;
+            if (w->isWindow())
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QHash<QWidget*, KeyRouter*> routers_;
+};
+
+}  // namespace
+
 KeyRouter::KeyRouter(QWidget* screen) : QObject(screen), screen_(screen)
 {
-    // Filtering on the application lets the screen see a key before the
-    // focused control, whatever control that is.
-    qApp->installEventFilter(this);
+    KeyDispatch::instance().add(screen_, this);
     screen_->installEventFilter(this);
 }
 
 KeyRouter::~KeyRouter()
 {
     if (qApp)
-        qApp->removeEventFilter(this);
+        KeyDispatch::instance().remove(screen_, this);  // screen_ may be half destroyed: used as a key only
 }
 
 std::function<void()> KeyRouter::pressOf(QAbstractButton* button)
@@ -187,12 +240,11 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
         for (QPushButton* b : screen_->findChildren<QPushButton*>())
             b->setAutoDefault(false);
     }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
+    return false;
+}
 
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        focus = static_cast<QWidget*>(watched);
+bool KeyRouter::routeKey(QWidget* focus, QKeyEvent* key)
+{
     if (!screen_->isVisible() || focus->window() != screen_->window())
         return false;
     for (QWidget* w = focus; w; w = w->parentWidget()) {
@@ -201,7 +253,6 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
         if (w == screen_->window())
             break;
     }
-    auto* key = static_cast<QKeyEvent*>(event);
     return handleKey(focus, key->key(), key->modifiers());
 }
 

@@ -1,5 +1,7 @@
 #include "kit/messages.h"
 
+#include "kit/startup.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -17,14 +19,14 @@ class WidgetMessages : public MessageSeam {
 public:
     void info(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
+        QMessageBox box(QMessageBox::Information, applicationTitle(), text,
                         QMessageBox::Ok, parent);
         box.exec();
     }
 
     void warn(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
+        QMessageBox box(QMessageBox::Warning, applicationTitle(), text,
                         QMessageBox::Ok, parent);
         box.exec();
     }
@@ -99,7 +101,10 @@ bool guard(QWidget* parent, const std::function<void()>& action)
     return false;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    useChineseTexts();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

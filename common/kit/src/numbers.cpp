@@ -1,5 +1,7 @@
 #include "kit/numbers.h"
 
+#include "store/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -11,14 +13,12 @@ namespace kit {
 
 QString numberText(double value)
 {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    // Fifteen significant digits are what a double holds reliably; rounding
-    // to them first drops the noise of earlier arithmetic (0.30000000000000004).
-    double clean = QString::number(value, 'g', 15).toDouble();
-    if (clean == 0.0)
-        clean = 0.0;  // no "-0"
-    return QString::number(clean, 'f', QLocale::FloatingPointShortest);
+    // The grid holds money (yuan with at most two decimals) and counts: the
+    // store's number text is the one form for both, so a cell, its footer,
+    // an export and a receipt never disagree.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return QString::number(value, 'g', 15);
+    return store::numText(value);
 }
 
 QString cellText(const QVariant& value)

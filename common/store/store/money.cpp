@@ -68,7 +68,9 @@ qint64 storedCount(const QString &text)
 
 Cents parseAmount(const QString &text, const QString &caption)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{1,10}(\\.\\d{0,2})?$|^\\.\\d{1,2}$"));
+    // Plain digits with an optional decimal point: no sign, exponent,
+    // separator or full-width digit, so nothing is read as another amount.
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]{0,2})?$|^\\.[0-9]{1,2}$"));
     const QString t = text.trimmed();
     if (t.isEmpty())
         throw ConversionError(QStringLiteral("%1不能为空，请输入！").arg(caption));
@@ -76,22 +78,33 @@ Cents parseAmount(const QString &text, const QString &caption)
         throw ConversionError(
             QStringLiteral("%1“%2”无效：请输入不小于0、最多两位小数的数字！").arg(caption, t));
     const int dot = t.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? t : t.left(dot);
+    QString whole = dot < 0 ? t : t.left(dot);
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
     QString frac = dot < 0 ? QString() : t.mid(dot + 1);
     while (frac.size() < 2)
         frac += QLatin1Char('0');
-    return (whole.isEmpty() ? 0 : whole.toLongLong()) * 100 + frac.toLongLong();
+    const Cents cents = whole.size() > 12 ? maxAmount + 1 : whole.toLongLong() * 100 + frac.toLongLong();
+    if (cents > maxAmount)
+        throw ConversionError(QStringLiteral("%1“%2”超出上限：一次最多%3元！").arg(caption, t, moneyText(maxAmount)));
+    return cents;
 }
 
 qint64 parseCount(const QString &text, const QString &caption)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{1,9}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+$"));
     const QString t = text.trimmed();
     if (t.isEmpty())
         throw ConversionError(QStringLiteral("%1不能为空，请输入！").arg(caption));
     if (!pattern.match(t).hasMatch())
         throw ConversionError(QStringLiteral("%1“%2”无效：请输入不小于0的整数！").arg(caption, t));
-    return t.toLongLong();
+    QString digits = t;
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    const qint64 n = digits.size() > 12 ? maxCount + 1 : digits.toLongLong();
+    if (n > maxCount)
+        throw ConversionError(QStringLiteral("%1“%2”超出上限：一次最多%3次！").arg(caption, t).arg(maxCount));
+    return n;
 }
 
 } // namespace store

@@ -26,11 +26,16 @@ Cents storedMoney(const QString &text);
 // A stored count column read as text: empty reads as 0.
 qint64 storedCount(const QString &text);
 
+// The largest amount and count one operation takes: 9,999,999.99 yuan and
+// 999,999 uses. Anything larger is a typing mistake.
+inline constexpr Cents maxAmount = 999999999;
+inline constexpr qint64 maxCount = 999999;
+
 // An amount typed by the user. Refuses (ConversionError, naming the field's
 // caption) an empty text, anything that is not a number, a negative number
-// and more than two decimals.
+// more than two decimals, and more than maxAmount.
 Cents parseAmount(const QString &text, const QString &caption);
-// A count typed by the user: a non-negative whole number.
+// A count typed by the user: a non-negative whole number up to maxCount.
 qint64 parseCount(const QString &text, const QString &caption);
 
 } // namespace store

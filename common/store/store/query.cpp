@@ -18,10 +18,13 @@ Query &Query::bind(const QString &name, const QVariant &value)
 
 Query &Query::exec()
 {
-    QSqlQuery q(m_store.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_sql))
-        throw DbError(q.lastError().text(), m_sql);
+    QSqlQuery &q = m_store.prepared(m_sql);
+    // Whatever happens, the statement is reset afterwards: no read lock
+    // outlives this call and the next run starts clean.
+    struct Finish {
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
     for (const auto &[name, value] : m_binds)
         q.bindValue(name, value);
     if (!q.exec())
@@ -36,7 +39,6 @@ Query &Query::exec()
     }
     m_rowsAffected = q.isSelect() ? 0 : q.numRowsAffected();
     m_lastInsertId = q.lastInsertId();
-    q.finish();
     return *this;
 }
 

@@ -1,5 +1,7 @@
 #include "store/scramble.h"
 
+#include "store/query.h"
+
 #include "store/errors.h"
 
 #include <algorithm>
@@ -83,6 +85,24 @@ QString unscramble(const QString &scrambled)
         bytes.append(char(uchar(pair.toUInt(nullptr, 16)) ^ key[i % 8]));
     }
     return fromGbk(bytes);
+}
+
+QStringList contactLines(Store &store)
+{
+    static const char *const lines[][2] = {
+        {"公司地址：", "公司地址"}, {"联系电话：", "联系电话"}, {"电子邮件：", "电子邮件"}, {"联系人：", "联系人"}};
+    Query q(store, QStringLiteral("select 公司地址,联系电话,电子邮件,联系人 from 系统参数表"));
+    q.exec();
+    QStringList out;
+    for (const auto &line : lines) {
+        QString plain;
+        try {
+            plain = unscramble(q.text(QString::fromUtf8(line[1])));
+        } catch (const ConversionError &) {
+        }
+        out << QString::fromUtf8(line[0]) + plain;
+    }
+    return out;
 }
 
 } // namespace store

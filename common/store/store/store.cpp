@@ -86,6 +86,7 @@ Store::Store(const QString &folder, Mode mode)
         // elsewhere cannot bring another mode with it.
         for (const DataFile &f : dataFiles())
             run(db, QStringLiteral("pragma %1.journal_mode=delete").arg(QLatin1String(f.schema)));
+        m_db = db;
     } catch (...) {
         db.close();
         db = QSqlDatabase();
@@ -96,16 +97,25 @@ Store::Store(const QString &folder, Mode mode)
 
 Store::~Store()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
+    m_prepared.clear();  // statements go before their connection
+    m_db.close();
+    m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QSqlDatabase Store::db() const
+QSqlQuery &Store::prepared(const QString &sql)
 {
-    return QSqlDatabase::database(m_connection, false);
+    if (const auto it = m_prepared.constFind(sql); it != m_prepared.constEnd())
+        return **it;
+    // The texts are the program's own statements, a few hundred at most; a
+    // runaway set of texts (a column chosen on a screen, say) starts over.
+    if (m_prepared.size() >= 500)
+        m_prepared.clear();
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        throw DbError(q->lastError().text(), sql);
+    return *m_prepared.insert(sql, std::move(q)).value();
 }
 
 QString Store::filePath(const DataFile &f) const

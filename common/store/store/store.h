@@ -7,9 +7,14 @@
 // span several files. The files use SQLite's rollback journal, which keeps a
 // commit across attached files atomic, and a busy timeout, so a second
 // workstation waits for a write lock instead of failing.
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QSqlQuery;
 
 namespace store {
 
@@ -38,7 +43,14 @@ public:
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
-    QSqlDatabase db() const;
+    QSqlDatabase db() const { return m_db; }
+
+    // The statement for sql, prepared once and kept for the next run of the
+    // same text (preparing is most of a short statement's cost with seven
+    // files attached). Throws DbError when the text does not prepare. The
+    // caller binds, runs and finishes it before running anything else with
+    // the same text.
+    QSqlQuery &prepared(const QString &sql);
     QString folder() const { return m_folder; }
     QString filePath(const DataFile &f) const;
 
@@ -55,6 +67,8 @@ private:
     friend class Transaction;
     QString m_folder;
     QString m_connection;
+    QSqlDatabase m_db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     bool m_inTransaction = false;
 };
 

@@ -1,5 +1,7 @@
 #include "store/textforms.h"
 
+#include <QRegularExpression>
+
 #include <QTime>
 
 namespace store {
@@ -37,15 +39,27 @@ QString weekdayText(const QDate &d)
     return n >= 1 && n <= 7 ? QString::fromUtf8(names[n - 1]) : QString();
 }
 
-QString shiftStart(const QString &businessHour, const QDate &day)
+QTime businessTime(const QString &text)
 {
-    return day.toString(QLatin1String(dateFormat)) + QLatin1Char(' ') + businessHour.trimmed()
-        + QStringLiteral(":00");
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2}):([0-9]{2})$"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    return QTime(m.captured(1).toInt(), m.captured(2).toInt());  // invalid past 23:59
 }
 
 bool isBusinessHour(const QString &text)
 {
-    return QTime::fromString(text.trimmed(), QStringLiteral("HH:mm")).isValid();
+    return businessTime(text).isValid();
+}
+
+QString shiftStart(const QString &businessHour, const QDate &day)
+{
+    QTime at = businessTime(businessHour);
+    if (!at.isValid())
+        at = QTime(0, 0);
+    return day.toString(QLatin1String(dateFormat)) + QLatin1Char(' ') + at.toString(QStringLiteral("HH:mm"))
+        + QStringLiteral(":00");
 }
 
 } // namespace store

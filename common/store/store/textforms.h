@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 
 namespace store {
 
@@ -23,9 +24,15 @@ QString fileDateText(const QDate &d = QDate::currentDate());
 // The weekday name shown beside the clock, "星期三".
 QString weekdayText(const QDate &d);
 
-// Shift start: the given day + " " + the business hour ("08:00") + ":00".
-QString shiftStart(const QString &businessHour, const QDate &day = QDate::currentDate());
-// True when the business hour text is a valid hh:mm time.
+// The business hour 营业时间 as a time of day: "H:mm" or "HH:mm", hours 0-23,
+// minutes 0-59 ("8:00" and "08:00" alike). Invalid for anything else.
+QTime businessTime(const QString &text);
+// True when the text is such a time.
 bool isBusinessHour(const QString &text);
+// Shift start: the given day + " " + the business hour as "HH:mm" + ":00"
+// ("2009-09-09 08:00:00" for "8:00"), so it compares correctly with stored
+// date-time texts. A business hour that is no time starts the shift at
+// midnight.
+QString shiftStart(const QString &businessHour, const QDate &day = QDate::currentDate());
 
 } // namespace store

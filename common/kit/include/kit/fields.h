@@ -18,10 +18,13 @@
 
 namespace kit {
 
-// A numeric field. The keys "-", "(", ")" and "v" are ignored (also in
-// pasted text). When the field is left, a text that reads as a number is
-// shown in the field's pattern ("12" becomes "12.00" with "0.00"); any other
-// text stays as typed so that the screen can refuse it.
+// A numeric field. It takes digits and at most one decimal point with two
+// decimals ("0.00" and "0.0" patterns) or digits only ("0;(0)"), typed or
+// pasted; any other key is ignored and a paste holding anything else is
+// refused whole, so an exponent ("1e5"), a sign, a thousands separator or a
+// full-width digit never gets in. When the field is left, the text is shown
+// in the field's pattern without changing the amount ("12" becomes "12.00").
+// Upper bounds are checked where the amount is read (store::parseAmount).
 class MoneyEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -29,6 +32,11 @@ public:
     explicit MoneyEdit(const QString& pattern = QStringLiteral("0.00"), QWidget* parent = nullptr);
 
     QString pattern() const { return pattern_; }
+    // Whether the field takes a decimal point. By default the "0;(0)" pattern
+    // takes whole numbers only (a count); a money field shown in whole
+    // numbers still takes up to two decimals when this is set.
+    void setTakesDecimals(bool takes);
+    bool takesDecimals() const { return decimals_; }
     // Shows `value` in the pattern. Use this rather than setText() for
     // negative values: setText() drops "-", "(" and ")" like typed text.
     void setValue(double value);
@@ -41,11 +49,11 @@ public:
     static QString format(double value, const QString& pattern);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString pattern_;
+    bool decimals_;
     QValidator* refused_;
 };
 
@@ -55,6 +63,12 @@ class DigitEdit : public QLineEdit {
 public:
     explicit DigitEdit(int maxLength, QWidget* parent = nullptr);
 };
+
+// Bounds a plain text field to maxChars characters (what its column and the
+// lists showing it hold). Typing stops at the bound; a paste that would go
+// beyond it is refused whole, with a message naming the field, instead of
+// being cut. The field must not have a validator of its own.
+void limitText(QLineEdit* field, int maxChars, const QString& caption);
 
 // A date picker showing yyyy-MM-dd, with a calendar popup.
 class DateEdit : public QDateEdit {

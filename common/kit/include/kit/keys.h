@@ -30,6 +30,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 namespace kit {
@@ -66,6 +67,10 @@ public:
     // Focuses the field after `field` in the Enter order (for handlers that
     // move on only under a condition). Returns false if there is none.
     bool focusNext(QWidget* field);
+
+    // A key pressed while the focus is inside the screen; true when the
+    // router used it. Called by the application's one key dispatcher.
+    bool routeKey(QWidget* focus, QKeyEvent* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

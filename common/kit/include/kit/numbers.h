@@ -8,8 +8,9 @@
 
 namespace kit {
 
-// The shortest decimal text of a value, without floating-point noise and
-// without thousands separators: 100, 12.5, 0.3 (for 0.1 + 0.2), -30.
+// The shortest decimal text of a value rounded to cents (store::numText),
+// without floating-point noise and thousands separators: 100, 12.5, 0.3
+// (for 0.1 + 0.2), -30.
 QString numberText(double value);
 
 // The text a grid cell shows for a value: numbers as numberText, date-times

@@ -1,0 +1,86 @@
+#include "kit/startup.h"
+
+#include "kit/messages.h"
+
+#include "store/datafolder.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QTranslator>
+
+namespace kit {
+
+namespace {
+
+QString& title()
+{
+    static QString t;
+    return t;
+}
+
+// Password fields show one "*" per character, as the card-number field does.
+class StarPasswords : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+bool useChineseTexts()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    bool loaded = false;
+    if (app) {
+        // One translator object per application, even if called twice.
+        auto* translator = app->findChild<QTranslator*>(QStringLiteral("kitQtTexts"));
+        if (!translator) {
+            translator = new QTranslator(app);
+            translator->setObjectName(QStringLiteral("kitQtTexts"));
+            loaded = translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+            if (loaded)
+                QCoreApplication::installTranslator(translator);
+        } else {
+            loaded = !translator->isEmpty();
+        }
+        if (!dynamic_cast<StarPasswords*>(QApplication::style()))
+            QApplication::setStyle(new StarPasswords(QApplication::style()->name()));
+        // A desktop's own file dialog would follow the desktop's language.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    }
+    return loaded;
+}
+
+void setApplicationTitle(const QString& t) { title() = t; }
+
+QString applicationTitle() { return title(); }
+
+std::unique_ptr<store::Store> openDataFolder(const QStringList& args)
+{
+    const QString folder = store::dataFolder(args);
+    if (!store::Store::holdsData(folder)) {
+        info(nullptr, QStringLiteral("数据文件夹“%1”中没有数据文件，程序无法启动。\n"
+                                     "请用 --data 指定数据文件夹，或先用 makestore 写入数据。")
+                          .arg(folder));
+        return nullptr;
+    }
+    std::unique_ptr<store::Store> db;
+    if (!guard(nullptr, [&] { db = std::make_unique<store::Store>(folder); }))
+        return nullptr;
+    return db;
+}
+
+}  // namespace kit
