@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         screenLookup();
         screenNs += t.nsecsElapsed();
     }
-    const kit::DataGrid *grid = screen.findChild<kit::DataGrid *>();
+    const kit::DataGrid *grid = screen.journalGrid();
     if (!grid || grid->rowCount() != seen) {
         std::fprintf(stderr, "the grid shows %d rows, the statement gives %lld\n", grid ? grid->rowCount() : -1,
                      (long long)seen);

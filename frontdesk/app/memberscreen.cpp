@@ -438,17 +438,9 @@ void TFMemberMain::loadJournal(const QString &card)
     store::Query q(m_store, QStringLiteral(
                                 "select 收银时间,流水号,付款方式,充值金额,赠送金额,消费额,有效次数,收银员,收银点名称,"
                                 "说明,标志,是记次卡,误收额 from 储值流水表 where 会员卡号=:hykh order by 流水号 desc"));
-    q.bind(QStringLiteral(":hykh"), card).exec();
-    QList<QVariantList> rows;
-    rows.reserve(q.size());
-    for (const QSqlRecord &r : q.rows()) {
-        QVariantList values;
-        for (int i = 0; i < r.count(); ++i)
-            values << r.value(i);
-        rows << values;
-    }
-    m_journal->setRows(q.columns(), rows);
-    if (!rows.isEmpty())
+    q.bind(QStringLiteral(":hykh"), card).execValues();
+    m_journal->setRows(q.columns(), q.values());
+    if (!q.values().isEmpty())
         m_journal->setCurrentRow(0);
     m_journalLoaded = true;
 }

@@ -75,6 +75,8 @@ private slots:
     void sortingByTitleClick();
     void findWrapsAround();
     void readsAQueryResult();
+    void longCellSqueezesNoColumn_data();
+    void longCellSqueezesNoColumn();
 };
 
 void GridTest::cellsAndFooters()
@@ -205,6 +207,49 @@ void GridTest::readsAQueryResult()
     QCOMPARE(grid.footerText(1), QStringLiteral("19.75"));
     QCOMPARE(grid.footerText(2), QStringLiteral("3"));
     QCOMPARE(grid.row(1).text("卡号"), QStringLiteral("002"));
+}
+
+void GridTest::longCellSqueezesNoColumn_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide window") << 1000;
+    QTest::newRow("narrow window: the grid scrolls") << 300;
+}
+
+void GridTest::longCellSqueezesNoColumn()
+{
+    QFETCH(int, width);
+    // One remark of 200 characters among journal rows; the sum is large
+    // enough that a squeezed footer would lose digits.
+    const QString remark = QString(200, QChar(0x5907));
+    kit::DataGrid grid;
+    grid.setColumns({{"收银时间", "收银时间", kit::footer::text("合计")},
+                     {"流水号", "流水号", kit::footer::count()},
+                     {"充值金额", "充值金额", kit::footer::sum()},
+                     {"说明", "说明"}});
+    grid.setRows({"收银时间", "流水号", "充值金额", "说明"},
+                 {{"2026-12-12 08:01:02", 123456, 9999999.99, remark},
+                  {"2026-12-12 09:30:00", 123457, 9999999.99, "日常消费"}});
+    grid.resize(width, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    auto* view = grid.findChild<QTableView*>();
+    const QFontMetrics fm = view->fontMetrics();
+    const QFontMetrics title = view->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < 3; ++c) {
+        const int w = view->columnWidth(c);
+        QVERIFY2(w >= title.horizontalAdvance(grid.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()),
+                 qPrintable(QString("column %1 narrower than its title: %2").arg(c).arg(w)));
+        for (int r = 0; r < 2; ++r)
+            QVERIFY2(w >= fm.horizontalAdvance(grid.model()->data(grid.model()->index(r, c), Qt::DisplayRole).toString()),
+                     qPrintable(QString("column %1 cuts row %2: %3").arg(c).arg(r).arg(w)));
+        QVERIFY2(w >= fm.horizontalAdvance(grid.footerText(c)), qPrintable(grid.footerText(c)));
+    }
+    QCOMPARE(grid.footerText(2), QString("19999999.98"));
+    // The remark column is capped; its whole text is the tooltip.
+    QVERIFY(view->columnWidth(3) < fm.horizontalAdvance(remark));
+    QCOMPARE(grid.model()->data(grid.model()->index(0, 3), Qt::ToolTipRole).toString(), remark);
 }
 
 int main(int argc, char** argv)

@@ -618,6 +618,14 @@ void DataGrid::fitColumns()
     // shows its whole text as a tooltip, and the other columns keep their room.
     const QFontMetrics cells = view_->fontMetrics();
     const int cap = cells.horizontalAdvance(QString(24, QChar(0x4E2D)));  // 24 Chinese characters
+    // Typical content: the rows in view, at most a screenful, so a list of
+    // any length costs the same to lay out.
+    const int rows = model_->rowCount();
+    int first = std::max(0, view_->rowAt(0));
+    int last = view_->rowAt(view_->viewport()->height());
+    if (last < 0)
+        last = rows - 1;
+    last = std::min({last, first + 60, rows - 1});
     QList<int> least;
     QList<int> natural;
     int leastTotal = 0;
@@ -625,7 +633,10 @@ void DataGrid::fitColumns()
     for (int c = 0; c < n; ++c) {
         const int title = header->fontMetrics().horizontalAdvance(model_->columns()[c].caption) + 24;
         const int footer = cells.horizontalAdvance(model_->footerText(c)) + 16;
-        const int content = static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c) + 8;
+        int content = 0;
+        for (int r = first; r <= last; ++r)
+            content = std::max(content, cells.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()));
+        content += 16;
         const int w = std::max({title, footer, std::min(content, cap)});
         least << w;
         natural << std::max(w, content);

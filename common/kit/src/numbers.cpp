@@ -73,22 +73,14 @@ void Sum::add(double value)
 {
     if (!std::isfinite(value))
         return;
-    const QString text = numberText(value);
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        decimals_ = std::min(6, std::max(decimals_, int(text.size() - dot - 1)));
-    // Kahan summation keeps long columns exact enough for the final rounding.
-    const double y = value - compensation_;
-    const double t = sum_ + y;
-    compensation_ = (t - sum_) - y;
-    sum_ = t;
+    // Whole cents, as every number of the grid is shown: the total is exact
+    // however long the column.
+    cents_ += store::toCents(value);
 }
 
 double Sum::total() const
 {
-    const double scale = std::pow(10.0, decimals_);
-    const double rounded = std::round(sum_ * scale) / scale;
-    return rounded == 0.0 ? 0.0 : rounded;
+    return store::toYuan(cents_);
 }
 
 }  // namespace kit

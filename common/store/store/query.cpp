@@ -18,6 +18,16 @@ Query &Query::bind(const QString &name, const QVariant &value)
 
 Query &Query::exec()
 {
+    return run(false);
+}
+
+Query &Query::execValues()
+{
+    return run(true);
+}
+
+Query &Query::run(bool plainValues)
+{
     QSqlQuery &q = m_store.prepared(m_sql);
     // Whatever happens, the statement is reset afterwards: no read lock
     // outlives this call and the next run starts clean.
@@ -30,10 +40,21 @@ Query &Query::exec()
     if (!q.exec())
         throw DbError(q.lastError().text(), m_sql);
     m_rows.clear();
+    m_values.clear();
     m_columns = q.record();
     if (q.isSelect()) {
-        while (q.next())
-            m_rows.append(q.record());
+        const int n = m_columns.count();
+        while (q.next()) {
+            if (!plainValues) {
+                m_rows.append(q.record());
+                continue;
+            }
+            QVariantList v;
+            v.reserve(n);
+            for (int i = 0; i < n; ++i)
+                v.append(q.value(i));
+            m_values.append(std::move(v));
+        }
         if (q.lastError().isValid())
             throw DbError(q.lastError().text(), m_sql);
     }

@@ -21,12 +21,18 @@ public:
 
     // Runs the statement. Throws DbError with the statement text on failure.
     Query &exec();
+    // Runs a select for a list: its rows are kept as plain values in column
+    // order (values()), which is several times lighter than a record per row
+    // for long lists. rows() stays empty.
+    Query &execValues();
 
     // The rows of a select, in the order the statement gave them.
     const QList<QSqlRecord> &rows() const { return m_rows; }
     int size() const { return int(m_rows.size()); }
     bool empty() const { return m_rows.isEmpty(); }
     const QSqlRecord &row(int i = 0) const;
+    // The rows of execValues().
+    const QList<QVariantList> &values() const { return m_values; }
 
     // The named field of a row as trimmed text (null reads as empty); field
     // names are matched without regard to case.
@@ -40,10 +46,13 @@ public:
     QStringList columns() const;
 
 private:
+    Query &run(bool plainValues);
+
     Store &m_store;
     QString m_sql;
     QList<QPair<QString, QVariant>> m_binds;
     QList<QSqlRecord> m_rows;
+    QList<QVariantList> m_values;
     QSqlRecord m_columns;
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;

@@ -21,18 +21,15 @@ QString cellText(const QVariant& value);
 // stored as text ("12.5", " 3 ") count; empty text and null do not.
 std::optional<double> cellNumber(const QVariant& value);
 
-// Adds numbers without letting rounding noise show: the total is rounded to
-// the largest number of decimals among the values added (at most 6), so
-// money with two decimals sums to money with two decimals.
+// Adds numbers the way the grid shows them, in whole cents, so a column of
+// money sums exactly (0.1 + 0.2 is 0.3) however long it is.
 class Sum {
 public:
     void add(double value);
     double total() const;
 
 private:
-    double sum_ = 0.0;
-    double compensation_ = 0.0;
-    int decimals_ = 0;
+    qint64 cents_ = 0;
 };
 
 }  // namespace kit
