@@ -11,6 +11,7 @@ packages=(
   libsodium-dev nettle-dev sqlite3
   python3 python3-xlrd unrtf poppler-utils
   fonts-wqy-microhei
+  libpcsclite-dev pcscd vsmartcard-vpcd
 )
 missing=()
 for p in "${packages[@]}"; do
