@@ -9,7 +9,8 @@
 // It runs the same whole sessions as the software-card test, with the same
 // expected results; the reader faults (no service, no reader, no card, the
 // card removed between two commands, another program holding the card,
-// pcscd gone); and the example program naming the reader.
+// answers that are not DESFire answers, pcscd gone); and the example
+// program naming the reader.
 //
 // pcscd always uses /run/pcscd, so it runs in a mount namespace of its own
 // with a temporary folder bound over /run: its socket lands in that folder
@@ -254,15 +255,15 @@ void start_card()
     }
 }
 
-// Waits until pcscd sees a card in the first reader, or sees it empty.
-bool wait_card(bool present)
+// Waits until pcscd sees a card in the reader, or sees it empty.
+bool wait_card(bool present, const char *reader = READER0)
 {
     SCARDCONTEXT ctx;
     if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS)
         return false;
     bool ok = poll_until([&] {
         SCARD_READERSTATE st{};
-        st.szReader = READER0;
+        st.szReader = reader;
         st.dwCurrentState = SCARD_STATE_UNAWARE;
         if (SCardGetStatusChange(ctx, 0, &st, 1) != SCARD_S_SUCCESS)
             return false;
@@ -521,6 +522,100 @@ void example_runs()
     CHECK(contains(o.text, "no card in the reader"));
 }
 
+// A card that is not a DESFire card, played by this test in the second
+// slot: it gives the ATR and answers every command with `reply`.
+class ForeignCard {
+public:
+    explicit ForeignCard(Bytes reply) : reply_(std::move(reply))
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(g.port + 1));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        poll_until([&] {
+            return connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        }, 5000);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ForeignCard()
+    {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+
+private:
+    bool read_all(uint8_t *b, size_t n)
+    {
+        while (n > 0) {
+            ssize_t r = recv(fd_, b, n, 0);
+            if (r <= 0)
+                return false;
+            b += r;
+            n -= size_t(r);
+        }
+        return true;
+    }
+    void send_msg(const Bytes &m)
+    {
+        Bytes out{uint8_t(m.size() >> 8), uint8_t(m.size())};
+        out.insert(out.end(), m.begin(), m.end());
+        ssize_t r = send(fd_, out.data(), out.size(), MSG_NOSIGNAL);
+        (void)r;
+    }
+    void serve()
+    {
+        uint8_t head[2];
+        Bytes msg;
+        while (read_all(head, 2)) {
+            msg.resize(size_t(head[0]) << 8 | head[1]);
+            if (!read_all(msg.data(), msg.size()))
+                break;
+            if (msg.size() == 1) {
+                if (msg[0] == 4)  // ATR request
+                    send_msg(from_hex("3B 81 80 01 80 80"));
+                continue;
+            }
+            send_msg(reply_);
+        }
+    }
+
+    Bytes reply_;
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+void answer_faults()
+{
+    struct Case {
+        const char *what;
+        Bytes reply;
+    };
+    Bytes long_answer(255, 0x5A);
+    long_answer.push_back(0x91);
+    long_answer.push_back(0x00);
+    const Case cases[] = {
+        {"an ISO status, not a DESFire one", from_hex("6E 00")},
+        {"a one-byte answer", from_hex("91")},
+        {"data too long for a native frame", long_answer},
+    };
+    for (const Case &c : cases) {
+        g_case = c.what;
+        {
+            ForeignCard card(c.reply);
+            CHECK(wait_card(true, READER1));
+            CHECK_EQ(rc500usb_connect(READER1), 0);
+            uint8_t ver[MF3_VERSION_SIZE];
+            const uint8_t r = MF3_GetVersion(ver);
+            CHECK_EQ(r, 0xFB);
+            CHECK(text_has(r, "not a DESFire answer"));
+            rc500usb_disconnect();
+        }
+        CHECK(wait_card(false, READER1));
+    }
+}
+
 void service_gone()
 {
     g_case = "pcscd stops while connected";
@@ -569,6 +664,7 @@ int main(int argc, char **argv)
     run_whole_sessions();
     card_removed();
     example_runs();
+    answer_faults();
     service_gone();
     return finish("cardcmd_test_pcsc");
 }
