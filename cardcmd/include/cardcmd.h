@@ -21,6 +21,7 @@
  * Result of every function (one byte):
  *   0x00            success
  *   256 - r         the reader exchange failed with status r (r = 1 gives 0xFF)
+ *                   (the codes of our reader libraries are in rc500usb.h)
  *   0x1E            the library found a fault: a MAC, CRC or padding check
  *                   failed, the card's answer is longer than the caller's
  *                   buffer or the command allows, an answer is malformed, or

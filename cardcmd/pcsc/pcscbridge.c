@@ -81,7 +81,7 @@ static uint8_t fail(LONG rv)
 {
     uint8_t code = reader_code(rv);
 
-    if (code == RC500USB_ERR_NO_READER || rv == SCARD_E_INVALID_HANDLE) {
+    if (code == RC500USB_ERR_NO_READER) {
         drop_card(SCARD_LEAVE_CARD);
         drop_context();
     }
