@@ -18,6 +18,8 @@ packages=(
   python3 python3-xlrd unrtf poppler-utils
   fonts-wqy-microhei
   xvfb xdotool openbox x11-utils
+  # real card readers: pcsc-lite, and its virtual reader for the tests
+  libpcsclite-dev pcscd vsmartcard-vpcd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,7 @@
  * Result of every function (one byte):
  *   0x00            success
  *   256 - r         the reader exchange failed with status r (r = 1 gives 0xFF)
+ *                   (the codes of our reader libraries are in rc500usb.h)
  *   0x1E            the library found a fault: a MAC, CRC or padding check
  *                   failed, the card's answer is longer than the caller's
  *                   buffer or the command allows, an answer is malformed, or
@@ -222,6 +223,12 @@ static inline const char *cardcmd_result_text(uint8_t result)
     case 0xF0: return "file not found";
     case 0xF1: return "file integrity error";
     case 0xFC: return "card did not prove knowledge of the key";
+    /* Failures of our reader library (librc500usb.so), code r as 256 - r */
+    case 0xF9: return "reader failure: the card is in use by another program";
+    case 0xFA: return "reader failure: nothing to send or no buffer";
+    case 0xFB: return "reader failure: the card's answer is not a DESFire answer";
+    case 0xFD: return "reader failure: no card in the reader (removed?)";
+    case 0xFE: return "reader failure: no reader connected or found";
     case 0xFF: return "reader failure";
     default:   return "reader failure or unknown card status";
     }

@@ -325,7 +325,14 @@ EXPORT void softcard_reset(void)
     factory();
 }
 
+static void reselect(void);
+
 EXPORT void softcard_reselect(void)
+{
+    reselect();
+}
+
+static void reselect(void)
 {
     if (!card.ready)
         factory();
@@ -994,7 +1001,7 @@ static uint8_t cmd_write_data(const uint8_t *p, size_t n)
 {
     file_t *file = find_file(card.in_hdr[1]);
     uint32_t off = get24(card.in_hdr + 2), len = get24(card.in_hdr + 5);
-    int mode;
+    int mode = COMM_PLAIN; /* set by access() */
     uint8_t r;
     if (n > card.in_want - card.in_len) {
         card.pending = P_NONE;
@@ -1263,4 +1270,45 @@ EXPORT uint8_t RC500USB_DSFBTrans(const uint8_t *send, uint8_t sendLen,
     recv[0] = st;
     *recvLen = 1;
     return 0;
+}
+
+/* The reader functions: the software card is one reader that always holds
+ * the card. */
+#define SOFT_READER "Software card"
+
+EXPORT uint8_t rc500usb_list_readers(char *names, uint32_t size,
+                                     uint32_t *count)
+{
+    if (count != NULL)
+        *count = 0;
+    if (names == NULL || size < sizeof SOFT_READER + 1)
+        return RC500USB_ERR_ARGUMENT;
+    memcpy(names, SOFT_READER, sizeof SOFT_READER);
+    names[sizeof SOFT_READER] = '\0';
+    if (count != NULL)
+        *count = 1;
+    return RC500USB_OK;
+}
+
+EXPORT uint8_t rc500usb_connect(const char *reader)
+{
+    if (reader != NULL && reader[0] != '\0' &&
+        strstr(SOFT_READER, reader) == NULL)
+        return RC500USB_ERR_NO_READER;
+    return RC500USB_OK;
+}
+
+EXPORT void rc500usb_reader_name(char *name, uint32_t size)
+{
+    if (name == NULL || size == 0)
+        return;
+    if (size >= sizeof SOFT_READER)
+        memcpy(name, SOFT_READER, sizeof SOFT_READER);
+    else
+        name[0] = '\0';
+}
+
+EXPORT void rc500usb_disconnect(void)
+{
+    reselect();
 }

@@ -389,7 +389,9 @@ void cleanup(uint8_t *session)
 
 } // namespace
 
-int main()
+// The whole run; the PC/SC test runs it too, with a virtual card through
+// pcscd in place of the software card in this process.
+void run_whole_sessions()
 {
     uint8_t session[16];
     card_level();
@@ -398,5 +400,12 @@ int main()
     values(session);
     records(session);
     cleanup(session);
+}
+
+#ifndef CARDCMD_SESSIONS_NO_MAIN
+int main()
+{
+    run_whole_sessions();
     return finish("cardcmd_test_sessions");
 }
+#endif
