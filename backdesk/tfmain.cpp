@@ -1,6 +1,9 @@
 #include "tfmain.h"
 
+#include "browser/tfhyzl.h"
+#include "log/tfczrz.h"
 #include "signin/tfyhsz.h"
+#include "statistics/tfhyxstj.h"
 
 #include "kit/fields.h"
 #include "kit/keys.h"
@@ -76,6 +79,9 @@ TFmain::TFmain(store::Store &store, QWidget *parent)
     layout->addWidget(buildShiftBar());
 
     m_operators = new signin::TFyhsz(m_context.session, this);
+    m_browser = new TFhyzl(m_context, this);
+    m_statistics = new TFhyxstj(m_context, this);
+    m_log = new TFczrz(m_context, this);
     layout->addWidget(buildMenu());
     layout->addWidget(buildBody(), 1);
     layout->addWidget(buildBottomLine());
@@ -184,10 +190,10 @@ QWidget *TFmain::buildMenu()
         QStyle::StandardPixmap icon;
     };
     const Entry menu[] = {
-        {"收款统计(&1)", "会员卡销售统计", nullptr, QStyle::SP_FileDialogDetailedView},
-        {"会员资料(&2)", "会员卡资料管理", nullptr, QStyle::SP_FileDialogContentsView},
+        {"收款统计(&1)", "会员卡销售统计", m_statistics, QStyle::SP_FileDialogDetailedView},
+        {"会员资料(&2)", "会员卡资料管理", m_browser, QStyle::SP_FileDialogContentsView},
         {"问题记录(&6)", "后台问题记录", nullptr, QStyle::SP_MessageBoxWarning},
-        {"日志查询(&7)", "操作日志", nullptr, QStyle::SP_FileDialogInfoView},
+        {"日志查询(&7)", "操作日志", m_log, QStyle::SP_FileDialogInfoView},
         {"收银点设置(&B)", "收银点设置", nullptr, QStyle::SP_ComputerIcon},
         {"用户设置(&A)", "用户设置", m_operators, QStyle::SP_DirHomeIcon},
         {"付款方式(&D)", "付款方式设置", nullptr, QStyle::SP_DialogApplyButton},

@@ -27,6 +27,10 @@ class TFyhsz;
 
 namespace backdesk {
 
+class TFczrz;
+class TFhyxstj;
+class TFhyzl;
+
 // The back office's workstation name, written as the computer of its
 // operation-log rows.
 inline const QString workstation = QStringLiteral("财务室");
@@ -62,6 +66,9 @@ public:
     // The four contact lines, caption and text ("联系人：王经理").
     QStringList contactLines() const;
     signin::TFyhsz *operatorScreen() const { return m_operators; }
+    TFhyzl *browser() const { return m_browser; }
+    TFhyxstj *statistics() const { return m_statistics; }
+    TFczrz *logViewer() const { return m_log; }
 
 signals:
     // "更换操作员(F10)" and F10.
@@ -102,6 +109,9 @@ private:
     QLabel *m_weekday;
 
     signin::TFyhsz *m_operators;
+    TFhyzl *m_browser;
+    TFhyxstj *m_statistics;
+    TFczrz *m_log;
 };
 
 } // namespace backdesk

@@ -2,15 +2,21 @@
 
 #include "kit/keys.h"
 #include "kit/numbers.h"
+#include "store/errors.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSqlField>
@@ -24,6 +30,64 @@
 #include <numeric>
 
 namespace kit {
+
+TableSource TableSource::of(const Table& table)
+{
+    TableSource s;
+    s.captions = table.captions;
+    s.groups = table.groups;
+    s.widths = table.widths;
+    s.rowCount = int(table.rows.size());
+    auto rows = std::make_shared<const QList<QVariantList>>(table.rows);
+    s.rows = [rows](int first, int count) { return rows->mid(first, count); };
+    return s;
+}
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Rows read per page, and pages kept: a screenful is a few dozen rows, so a
+// few thousand rows in memory cover scrolling back and forth.
+constexpr int kPageRows = 128;
+constexpr int kKeptPages = 48;
+
+}  // namespace
+
+// The rows of a statement: the keys of every row in list order, and the
+// pages read so far.
+struct GridModel::Paged {
+    struct Page {
+        QList<QVariantList> records;
+        QList<RowColours> colours;
+    };
+    QSqlDatabase db;
+    Statement statement;
+    QStringList fields;
+    int keyField = -1;
+    std::vector<QVariant> keys;
+    QStringList sums;  // per column: the sum footer's text, empty otherwise
+    mutable QHash<int, Page> pages;
+    mutable QList<int> recent;  // page numbers, most recently used last
+    mutable std::unique_ptr<QSqlQuery> pageQuery;
+
+    QString pageSql() const
+    {
+        QString in;
+        for (int i = 0; i < kPageRows; ++i)
+            in += (i ? QStringLiteral(",:k%1") : QStringLiteral(":k%1")).arg(i);
+        return QStringLiteral("select * from (%1) where %2 in (%3)")
+            .arg(statement.sql, quoted(statement.key), in);
+    }
+    void bindStatement(QSqlQuery& q) const
+    {
+        for (const auto& [name, value] : statement.binds)
+            q.bindValue(name, value);
+    }
+};
 
 // ---------------------------------------------------------------- Row
 
@@ -55,6 +119,11 @@ void GridModel::setColumns(const QList<Column>& columns)
 {
     beginResetModel();
     columns_ = columns;
+    if (paged_) {
+        // The sums were read for the old columns.
+        paged_.reset();
+        records_.clear();
+    }
     resolveColumns();
     recompute();
     endResetModel();
@@ -80,9 +149,128 @@ void GridModel::setQuery(QSqlQuery& query)
     setRows(fields, rows);
 }
 
+bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement, QWidget* parent)
+{
+    auto paged = std::make_shared<Paged>();
+    paged->db = db;
+    paged->statement = statement;
+    // The page statement, run once with no key, names the result's fields.
+    paged->pageQuery = std::make_unique<QSqlQuery>(db);
+    QSqlQuery& q = *paged->pageQuery;
+    q.setForwardOnly(true);
+    if (!q.prepare(paged->pageSql()))
+        throw store::DbError(q.lastError().text(), statement.sql);
+    paged->bindStatement(q);
+    for (int i = 0; i < kPageRows; ++i)
+        q.bindValue(QStringLiteral(":k%1").arg(i), QVariant());
+    if (!q.exec())
+        throw store::DbError(q.lastError().text(), statement.sql);
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i) {
+        paged->fields << record.fieldName(i);
+        if (paged->keyField < 0 && record.fieldName(i).compare(statement.key, Qt::CaseInsensitive) == 0)
+            paged->keyField = i;
+    }
+    q.finish();
+    if (paged->keyField < 0)
+        throw store::DbError(QStringLiteral("列表没有关键列“%1”").arg(statement.key), statement.sql);
+
+    std::vector<QVariant> keys;
+    QStringList sums;
+    if (!scan(*paged, {}, Qt::AscendingOrder, parent, keys, sums))
+        return false;
+    paged->keys = std::move(keys);
+    paged->sums = sums;
+
+    beginResetModel();
+    fields_ = paged->fields;
+    auto index = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < fields_.size(); ++i)
+        if (!index->contains(fields_[i].toLower()))
+            index->insert(fields_[i].toLower(), i);
+    index_ = index;
+    records_.clear();
+    colours_.clear();
+    paged_ = paged;
+    resolveColumns();
+    recompute();
+    endResetModel();
+    emit footerChanged();
+    return true;
+}
+
+// Reads the keys of every row in list order (or sorted by one field) and the
+// sums of the sum columns, in one pass over the statement. Long work shows a
+// progress window; false when it was cancelled.
+bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
+                     std::vector<QVariant>& keys, QStringList& sums) const
+{
+    QStringList select{quoted(paged.fields[paged.keyField])};
+    QList<int> sumColumn;  // per column: its place in the select, -1 when none
+    for (const Column& c : columns_) {
+        int at = -1;
+        if (c.footer.kind == FooterKind::Sum) {
+            for (int i = 0; i < paged.fields.size(); ++i)
+                if (paged.fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
+                    at = int(select.size());
+                    select << quoted(paged.fields[i]);
+                    break;
+                }
+        }
+        sumColumn << at;
+    }
+    QString sql = QStringLiteral("select %1 from (%2)").arg(select.join(QLatin1Char(',')), paged.statement.sql);
+    if (!orderField.isEmpty())
+        sql += QStringLiteral(" order by %1 %2, %3")
+                   .arg(quoted(orderField), order == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc"),
+                        quoted(paged.fields[paged.keyField]));
+    QSqlQuery q(paged.db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw store::DbError(q.lastError().text(), paged.statement.sql);
+    paged.bindStatement(q);
+    QElapsedTimer timer;
+    timer.start();
+    if (!q.exec())
+        throw store::DbError(q.lastError().text(), paged.statement.sql);
+    QList<Sum> totals(columns_.size());
+    std::unique_ptr<QProgressDialog> progress;
+    keys.clear();
+    while (q.next()) {
+        keys.push_back(q.value(0));
+        for (int c = 0; c < sumColumn.size(); ++c)
+            if (sumColumn[c] > 0)
+                totals[c].add(cellNumber(q.value(sumColumn[c])).value_or(0.0));
+        if (keys.size() % 4096 == 0 && timer.elapsed() > 300) {
+            if (!progress) {
+                progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取列表……"),
+                                                             QStringLiteral("取消"), 0, 0, parent);
+                progress->setWindowTitle(QStringLiteral("请稍候"));
+                progress->setWindowModality(Qt::ApplicationModal);
+                progress->setMinimumDuration(0);
+                progress->show();
+            }
+            progress->setLabelText(QStringLiteral("正在读取列表……已读%1行").arg(keys.size()));
+            QCoreApplication::processEvents();
+            if (progress->wasCanceled()) {
+                q.finish();
+                keys.clear();
+                return false;
+            }
+        }
+    }
+    if (q.lastError().isValid())
+        throw store::DbError(q.lastError().text(), paged.statement.sql);
+    sums.clear();
+    for (int c = 0; c < sumColumn.size(); ++c)
+        sums << (sumColumn[c] > 0 ? numberText(totals[c].total()) : QString());
+    return true;
+}
+
 void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
     beginResetModel();
+    paged_.reset();
     fields_ = fields;
     auto index = std::make_shared<QHash<QString, int>>();
     for (int i = 0; i < fields.size(); ++i)
@@ -101,8 +289,12 @@ void GridModel::clear() { setRows(fields_, {}); }
 void GridModel::setRowColours(std::function<RowColours(const Row&)> colours)
 {
     colourOf_ = std::move(colours);
+    if (paged_) {
+        paged_->pages.clear();
+        paged_->recent.clear();
+    }
     recompute();
-    if (!records_.isEmpty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -116,6 +308,21 @@ void GridModel::resolveColumns()
 void GridModel::recompute()
 {
     colours_.clear();
+    if (paged_) {
+        // The rows are in the database: the footers were summed while the
+        // keys were read, and colours are taken as pages are read.
+        footers_.clear();
+        for (int c = 0; c < columns_.size(); ++c) {
+            const Footer& f = columns_[c].footer;
+            switch (f.kind) {
+            case FooterKind::None: footers_ << QString(); break;
+            case FooterKind::Text: footers_ << f.text; break;
+            case FooterKind::Count: footers_ << QString::number(paged_->keys.size()); break;
+            case FooterKind::Sum: footers_ << (paged_->sums.value(c).isEmpty() ? QStringLiteral("0") : paged_->sums.value(c)); break;
+            }
+        }
+        return;
+    }
     if (colourOf_) {
         colours_.reserve(records_.size());
         for (int r = 0; r < records_.size(); ++r)
@@ -145,20 +352,83 @@ void GridModel::recompute()
     }
 }
 
+const QVariantList* GridModel::record(int r) const
+{
+    if (!paged_)
+        return r >= 0 && r < records_.size() ? &records_[r] : nullptr;
+    Paged& p = *paged_;
+    if (r < 0 || r >= int(p.keys.size()))
+        return nullptr;
+    const int number = r / kPageRows;
+    auto found = p.pages.find(number);
+    if (found == p.pages.end()) {
+        // Read the page: the rows of its keys, put in list order. A row
+        // that no longer meets the statement (changed on another
+        // workstation since) stays empty until the list is run again.
+        const int first = number * kPageRows;
+        const int n = std::min<int>(kPageRows, int(p.keys.size()) - first);
+        QHash<QString, int> place;
+        QSqlQuery& q = *p.pageQuery;
+        p.bindStatement(q);
+        for (int i = 0; i < kPageRows; ++i) {
+            const QVariant key = i < n ? p.keys[first + i] : QVariant();
+            q.bindValue(QStringLiteral(":k%1").arg(i), key);
+            if (i < n)
+                place.insert(key.toString(), i);
+        }
+        Paged::Page page;
+        page.records.resize(n);
+        if (q.exec()) {
+            while (q.next()) {
+                const int i = place.value(q.value(p.keyField).toString(), -1);
+                if (i < 0)
+                    continue;
+                QVariantList values;
+                values.reserve(p.fields.size());
+                for (int f = 0; f < p.fields.size(); ++f)
+                    values << q.value(f);
+                page.records[i] = values;
+            }
+        } else {
+            qWarning("grid page: %s", qPrintable(q.lastError().text()));
+        }
+        q.finish();
+        if (colourOf_) {
+            Row row;
+            row.index_ = index_;
+            for (const QVariantList& values : page.records) {
+                row.values_ = values;
+                page.colours << colourOf_(row);
+            }
+        }
+        if (p.recent.size() >= kKeptPages)
+            p.pages.remove(p.recent.takeFirst());
+        found = p.pages.insert(number, page);
+        p.recent << number;
+    } else if (p.recent.last() != number) {
+        p.recent.removeOne(number);
+        p.recent << number;
+    }
+    const Paged::Page& page = found.value();
+    const int i = r % kPageRows;
+    return i < page.records.size() ? &page.records[i] : nullptr;
+}
+
 QVariant GridModel::cell(int r, int column) const
 {
     const int f = columnField_.value(column, -1);
-    if (f < 0 || r < 0 || r >= records_.size())
+    if (f < 0)
         return {};
-    return records_[r].value(f);
+    const QVariantList* values = record(r);
+    return values ? values->value(f) : QVariant();
 }
 
 Row GridModel::row(int r) const
 {
     Row out;
     out.index_ = index_;
-    if (r >= 0 && r < records_.size())
-        out.values_ = records_[r];
+    if (const QVariantList* values = record(r))
+        out.values_ = *values;
     return out;
 }
 
@@ -187,8 +457,28 @@ Table GridModel::table() const
         t.captions << c.caption;
         t.groups << c.group;
     }
-    t.rows.reserve(records_.size());
-    for (int r = 0; r < records_.size(); ++r) {
+    t.rows = tableRows(0, rowCount());
+    return t;
+}
+
+TableSource GridModel::source() const
+{
+    TableSource s;
+    for (const Column& c : columns_) {
+        s.captions << c.caption;
+        s.groups << c.group;
+    }
+    s.rowCount = rowCount();
+    s.rows = [this](int first, int count) { return tableRows(first, count); };
+    return s;
+}
+
+QList<QVariantList> GridModel::tableRows(int first, int count) const
+{
+    QList<QVariantList> out;
+    const int end = std::min(rowCount(), first + count);
+    out.reserve(std::max(0, end - first));
+    for (int r = std::max(0, first); r < end; ++r) {
         QVariantList cells;
         for (int c = 0; c < columns_.size(); ++c) {
             const QVariant v = cell(r, c);
@@ -210,14 +500,16 @@ Table GridModel::table() const
                 cells << QVariant(cellText(v));
             }
         }
-        t.rows << cells;
+        out << cells;
     }
-    return t;
+    return out;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(records_.size());
+    if (parent.isValid())
+        return 0;
+    return paged_ ? int(paged_->keys.size()) : int(records_.size());
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -241,14 +533,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment((numeric ? Qt::AlignRight : Qt::AlignLeft)
                                                  | Qt::AlignVCenter));
     }
-    case Qt::BackgroundRole:
-        if (r < colours_.size() && colours_[r].background.isValid())
-            return colours_[r].background;
-        return {};
-    case Qt::ForegroundRole:
-        if (r < colours_.size() && colours_[r].text.isValid())
-            return colours_[r].text;
-        return {};
+    case Qt::BackgroundRole: {
+        const RowColours* c = coloursOf(r);
+        return c && c->background.isValid() ? QVariant(c->background) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const RowColours* c = coloursOf(r);
+        return c && c->text.isValid() ? QVariant(c->text) : QVariant();
+    }
     default:
         return {};
     }
@@ -273,6 +565,10 @@ void GridModel::sort(int column, Qt::SortOrder order)
     const int f = columnField_[column];
     if (f < 0)
         return;
+    if (paged_) {
+        sortPaged(f, order);
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Keep the colours with their rows while sorting.
     QList<int> perm(records_.size());
@@ -311,6 +607,47 @@ void GridModel::sort(int column, Qt::SortOrder order)
     QModelIndexList after;
     for (const QModelIndex& idx : before)
         after << index(newPosition.value(idx.row()), idx.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+const RowColours* GridModel::coloursOf(int r) const
+{
+    if (!paged_)
+        return r >= 0 && r < colours_.size() ? &colours_[r] : nullptr;
+    if (!colourOf_ || !record(r))
+        return nullptr;
+    const Paged::Page& page = paged_->pages[r / kPageRows];
+    const int i = r % kPageRows;
+    return i < page.colours.size() ? &page.colours[i] : nullptr;
+}
+
+// Sorting a statement's list: the keys are read again in the new order; the
+// current row stays with its key.
+void GridModel::sortPaged(int field, Qt::SortOrder order)
+{
+    std::vector<QVariant> keys;
+    QStringList sums;
+    if (!scan(*paged_, fields_[field], order, nullptr, keys, sums))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QHash<QString, int> wanted;  // old key -> new position, for the persistent rows only
+    for (const QModelIndex& idx : before)
+        wanted.insert(paged_->keys[idx.row()].toString(), -1);
+    for (int i = 0; i < int(keys.size()) && !wanted.isEmpty(); ++i) {
+        auto it = wanted.find(keys[i].toString());
+        if (it != wanted.end() && it.value() < 0)
+            it.value() = i;
+    }
+    QModelIndexList after;
+    for (const QModelIndex& idx : before) {
+        const int r = wanted.value(paged_->keys[idx.row()].toString(), -1);
+        after << (r < 0 ? QModelIndex() : index(r, idx.column()));
+    }
+    paged_->keys = std::move(keys);
+    paged_->pages.clear();
+    paged_->recent.clear();
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -487,6 +824,10 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), model_(new GridModel(this
 
 void DataGrid::setColumns(const QList<Column>& columns) { model_->setColumns(columns); }
 void DataGrid::setQuery(QSqlQuery& query) { model_->setQuery(query); }
+bool DataGrid::setStatement(const QSqlDatabase& db, const Statement& statement)
+{
+    return model_->setStatement(db, statement, window());
+}
 void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
     model_->setRows(fields, rows);
@@ -537,6 +878,14 @@ Table DataGrid::table() const
     for (int c = 0; c < model_->columnCount(); ++c)
         t.widths << view_->columnWidth(c);
     return t;
+}
+
+TableSource DataGrid::source() const
+{
+    TableSource s = model_->source();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        s.widths << view_->columnWidth(c);
+    return s;
 }
 
 void DataGrid::showFind()

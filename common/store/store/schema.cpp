@@ -128,6 +128,10 @@ QList<Object> objects()
         {"main", QStringLiteral("create unique index if not exists main.储值流水表_流水号 on 储值流水表(流水号)")},
         {"main", QStringLiteral("create index if not exists main.储值流水表_会员卡号 on 储值流水表(会员卡号, 流水号)")},
         {"main", QStringLiteral("create index if not exists main.储值流水表_收银时间 on 储值流水表(收银时间)")},
+        // Covers the collection totals of a period per payment method,
+        // cashier and bill type: the statement reads the index alone.
+        {"main", QStringLiteral("create index if not exists main.储值流水表_收款 on "
+                                "储值流水表(收银时间, 付款方式, 充值金额, 收银员, 标志)")},
         {"main", QStringLiteral("create table if not exists main.身份证字头表 (字头 TEXT PRIMARY KEY, 地名 TEXT)")},
         // The member columns under their own names, the journal's colliding
         // columns as expr1..expr5, and 消费次数 (the member's use count) for

@@ -23,7 +23,15 @@
 // callback usually reads a column that is not shown. A column whose field
 // is not in the result stays empty. One model (GridModel) holds the rows in
 // display order and computes the footer; exports and printing read it
-// through table().
+// through table() (or, for a list of any length, through source()).
+//
+// A list that may be long (a shop's whole journal) is not read into memory:
+//
+//     grid->setStatement(db, {sql, {{":sj1", from}, {":sj2", to}}, "流水号"});
+//
+// runs the statement once for the keys of its rows (and the footer sums),
+// then reads the rows a page at a time as they are shown, exported or
+// printed. The key is a column of the result that is unique per row.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -38,9 +46,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
+class QSqlDatabase;
 class QSqlQuery;
 class QTableView;
 
@@ -102,6 +112,27 @@ struct Table {
     QList<int> widths;           // relative column widths (pixels on screen)
 };
 
+// The same as a Table, but the rows are read in slices when asked for, so a
+// list of any length is written or printed without holding it whole.
+struct TableSource {
+    QStringList captions;
+    QStringList groups;
+    QList<int> widths;
+    int rowCount = 0;
+    // The cells of rows [first, first + count), as in Table::rows.
+    std::function<QList<QVariantList>(int first, int count)> rows;
+
+    // A source reading a table held in memory (the table is copied).
+    static TableSource of(const Table& table);
+};
+
+// A statement whose rows stay in the database until they are shown.
+struct Statement {
+    QString sql;                              // a select without "order by"
+    QList<QPair<QString, QVariant>> binds;    // values bound by name (":sj1")
+    QString key;                              // a result column unique per row
+};
+
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -111,6 +142,14 @@ public:
     const QList<Column>& columns() const { return columns_; }
     // Reads every row of an executed query, from its current position on.
     void setQuery(QSqlQuery& query);
+    // Runs a statement for the keys of its rows and the footers, then reads
+    // rows a page at a time as they are asked for. Work longer than a moment
+    // shows a progress window with a cancel button (over `parent`); when it
+    // is cancelled the list stays as it was and false is returned. Throws
+    // store::DbError when the statement fails (the list stays as it was).
+    bool setStatement(const QSqlDatabase& db, const Statement& statement, QWidget* parent = nullptr);
+    // True while the rows come from a statement (setStatement).
+    bool isPaged() const { return paged_ != nullptr; }
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
     void clear();
     void setRowColours(std::function<RowColours(const Row&)> colours);
@@ -122,6 +161,9 @@ public:
     bool hasFooter() const;
     bool hasGroups() const;
     Table table() const;
+    // The cells of rows [first, first + count) as table() gives them.
+    QList<QVariantList> tableRows(int first, int count) const;
+    TableSource source() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -134,9 +176,15 @@ signals:
     void footerChanged();
 
 private:
+    struct Paged;
     void resolveColumns();
     void recompute();
     QVariant cell(int r, int column) const;
+    const QVariantList* record(int r) const;
+    const RowColours* coloursOf(int r) const;
+    void sortPaged(int field, Qt::SortOrder order);
+    bool scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
+              std::vector<QVariant>& keys, QStringList& sums) const;
 
     QList<Column> columns_;
     QStringList fields_;
@@ -146,6 +194,7 @@ private:
     QList<RowColours> colours_;
     QStringList footers_;
     std::function<RowColours(const Row&)> colourOf_;
+    std::shared_ptr<Paged> paged_;
 };
 
 class DataGrid : public QWidget {
@@ -155,6 +204,7 @@ public:
 
     void setColumns(const QList<Column>& columns);
     void setQuery(QSqlQuery& query);
+    bool setStatement(const QSqlDatabase& db, const Statement& statement);
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
     void clear();
     void setRowColours(std::function<RowColours(const Row&)> colours);
@@ -168,6 +218,8 @@ public:
     void setCurrentRow(int r);
     QString footerText(int column) const;
     Table table() const;
+    // What exports and printing read: the table's rows in slices.
+    TableSource source() const;
 
     // Opens the find bar (also Ctrl+F in the grid).
     void showFind();

@@ -1,0 +1,752 @@
+#include "browser/tfhyzl.h"
+
+#include "browser/tfhyzj.h"
+
+#include "kit/export.h"
+#include "kit/fields.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+#include "kit/printing.h"
+#include "store/errors.h"
+#include "store/query.h"
+#include "store/store.h"
+#include "store/textforms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QShowEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace backdesk {
+
+namespace {
+
+const QString all = QStringLiteral("所有");
+
+// Tab captions; also the first part of each export's file name.
+const char *const tabCaptions[] = {"会员资料", "新开卡明细", "充值明细", "消费明细",
+                                   "生日查询", "已删除的失效卡", "会员卡综合统计"};
+// Bold page titles of the printed lists (none for the totals).
+const char *const printTitles[] = {"会员资料表", "会员卡新开卡明细", "会员卡充值明细", "会员卡消费明细",
+                                   "会员生日列表", "已删除的会员卡", ""};
+// The query key of each tab.
+const int queryKeys[] = {Qt::Key_F1, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F2, Qt::Key_F3, Qt::Key_F8};
+
+kit::Column col(const char *caption, const char *field, kit::Footer footer = {}, const char *group = "")
+{
+    return {QString::fromUtf8(caption), QString::fromUtf8(field), footer, kit::Sortable, QString::fromUtf8(group)};
+}
+
+kit::Footer sum() { return kit::footer::sum(); }
+
+// The member columns from 基本资料 to 说明, shared by the member list and
+// the deleted cards.
+QList<kit::Column> memberDetails()
+{
+    return {
+        col("姓名", "姓名", {}, "基本资料"),
+        col("性别", "性别", {}, "基本资料"),
+        col("手机", "手机", {}, "基本资料"),
+        col("充值总额", "充值总额", sum(), "金额情况"),
+        col("赠送总额", "赠送总额", sum(), "金额情况"),
+        col("消费总额", "消费总额", sum(), "金额情况"),
+        col("当前金额", "金额", sum(), "金额情况"),
+        col("有效次数", "有效次数", sum()),
+        col("稽核", "已稽核"),
+        col("开卡人", "开卡人", {}, "操作人员"),
+        col("稽核人", "稽核人", {}, "操作人员"),
+        col("失效人", "挂失操作员", {}, "操作人员"),
+        col("挂失原因", "挂失原因"),
+        col("状态", "状态"),
+        col("创建时间", "创建时间", {}, "时间属性"),
+        col("终止时间", "失效时间", {}, "时间属性"),
+        col("稽核时间", "稽核时间", {}, "时间属性"),
+        col("失效时间", "挂失时间", {}, "时间属性"),
+        col("最近消费", "最后一次消费时间", {}, "时间属性"),
+        col("说明", "说明"),
+    };
+}
+
+// A search text taken literally: % and _ match only themselves.
+QString containing(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+QString bound(const kit::DateEdit *date, const kit::TimeEdit *time)
+{
+    return store::dateTimeText(QDateTime(date->date(), time->time()));
+}
+
+QLabel *legend(const QString &text, const QColor &background, const QColor &foreground)
+{
+    auto *l = new QLabel(text);
+    l->setAutoFillBackground(true);
+    l->setFrameShape(QFrame::Box);
+    l->setMargin(2);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, foreground);
+    l->setPalette(p);
+    return l;
+}
+
+} // namespace
+
+const QStringList &TFhyzl::searchFields()
+{
+    static const QStringList fields{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("电话"),
+                                    QStringLiteral("状态"), QStringLiteral("自编号"), QStringLiteral("开卡人"),
+                                    QStringLiteral("生日月份"), QStringLiteral("生日日期")};
+    return fields;
+}
+
+TFhyzl::TFhyzl(Context &context, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint), m_context(context)
+{
+    setObjectName(QStringLiteral("TFhyzl"));
+    setWindowTitle(QStringLiteral("会员资料"));
+
+    m_tabs = new QTabWidget;
+    m_tabs->addTab(buildMembers(), QString::fromUtf8(tabCaptions[Members]));
+    m_tabs->addTab(buildNewCards(), QString::fromUtf8(tabCaptions[NewCards]));
+    m_tabs->addTab(buildJournal(Recharges), QString::fromUtf8(tabCaptions[Recharges]));
+    m_tabs->addTab(buildJournal(Consumptions), QString::fromUtf8(tabCaptions[Consumptions]));
+    m_tabs->addTab(buildBirthdays(), QString::fromUtf8(tabCaptions[Birthdays]));
+    m_tabs->addTab(buildDeleted(), QString::fromUtf8(tabCaptions[Deleted]));
+    m_tabs->addTab(buildTotals(), QString::fromUtf8(tabCaptions[Totals]));
+
+    auto *close = new QToolButton;
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setToolTip(QStringLiteral("返回"));
+    close->setAutoRaise(true);
+    auto *header = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("会员资料"));
+    QFont f = caption->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    caption->setFont(f);
+    header->addWidget(caption);
+    header->addStretch();
+    header->addWidget(close);
+
+    m_print = new QPushButton(QStringLiteral("打印明细"));
+    m_export = new QPushButton(QStringLiteral("导出EXECL"));
+    m_return = new QPushButton(QStringLiteral("返回  "));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {m_print, m_export, m_return}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(buttons);
+
+    m_fund = new TFhyzj(context, this);
+
+    connect(close, &QToolButton::clicked, m_return, &QPushButton::click);
+    connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_print, &QPushButton::clicked, this, [this] { kit::guard(this, [this] { printList(); }); });
+    connect(m_export, &QPushButton::clicked, this, [this] { kit::guard(this, [this] { exportList(); }); });
+
+    auto *keys = new kit::KeyRouter(this);
+    keys->bindEscape(m_return);
+    keys->bindClose(m_return);
+    // F1-F8 run the query keys whichever tab is showing.
+    for (int t = 0; t < TabCount; ++t)
+        keys->bindKey(queryKeys[t], m_filters[t].query);
+    keys->bindKey(Qt::Key_F4, m_advanced);
+
+    // Enter moves through each tab's filters and runs its query at the end.
+    keys->setEnterOrder({m_filters[Members].fromDate, m_filters[Members].fromTime, m_filters[Members].toDate,
+                         m_filters[Members].toTime, m_filters[Members].type, m_field, m_search});
+    keys->onEnter(m_search, m_filters[Members].query);
+    keys->onEnter(m_anyTime, [this] { m_lost->setFocus(); });
+    keys->onEnter(m_lost, [this] { m_expired->setFocus(); });
+    keys->onEnter(m_expired, [this] { m_filters[Members].unaudited->setFocus(); });
+    keys->onEnter(m_filters[Members].unaudited, [this] { m_filters[Members].query->setFocus(); });
+    for (Tab t : {NewCards, Recharges, Consumptions, Deleted}) {
+        const Filters &f = m_filters[t];
+        QList<QWidget *> order{f.fromDate, f.fromTime, f.toDate, f.toTime};
+        if (f.type)
+            order << f.type;
+        if (f.ownNumber)
+            order << f.ownNumber;
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QWidget *next = order[i + 1];
+            keys->onEnter(order[i], [next] { next->setFocus(); });
+        }
+        keys->onEnter(order.last(), f.query);
+    }
+    keys->onEnter(m_filters[Birthdays].type, [this] { m_month->setFocus(); });
+    keys->onEnter(m_month, [this] { m_fromDay->setFocus(); });
+    keys->onEnter(m_fromDay, [this] { m_toDay->setFocus(); });
+    keys->onEnter(m_toDay, m_filters[Birthdays].query);
+
+    // Creation-time defaults: the from times at 08:00:00, the cutoff date
+    // 2009-09-09 (kept from one showing to the next).
+    for (Filters &f : m_filters)
+        if (f.fromTime)
+            f.fromTime->setTime(QTime(8, 0));
+    resize(1100, 680);
+}
+
+TFhyzl::~TFhyzl() = default;
+
+void TFhyzl::addRange(Tab tab, QLayout *row, const QString &caption)
+{
+    Filters &f = m_filters[tab];
+    f.fromDate = new kit::DateEdit;
+    f.fromTime = new kit::TimeEdit;
+    f.toDate = new kit::DateEdit;
+    f.toTime = new kit::TimeEdit;
+    auto *r = static_cast<QHBoxLayout *>(row);
+    r->addWidget(new QLabel(caption));
+    r->addWidget(f.fromDate);
+    r->addWidget(f.fromTime);
+    r->addWidget(new QLabel(QStringLiteral("到")));
+    r->addWidget(f.toDate);
+    r->addWidget(f.toTime);
+}
+
+QComboBox *TFhyzl::addTypeList(Tab tab)
+{
+    auto *list = new QComboBox;
+    list->setMinimumContentsLength(8);
+    m_filters[tab].type = list;
+    return list;
+}
+
+QWidget *TFhyzl::buildMembers()
+{
+    auto *page = new QWidget;
+    Filters &f = m_filters[Members];
+    auto *row1 = new QHBoxLayout;
+    addRange(Members, row1, QStringLiteral("开卡日期"));
+    row1->addWidget(new QLabel(QStringLiteral("会员类型")));
+    row1->addWidget(addTypeList(Members));
+    row1->addStretch();
+
+    m_field = new QComboBox;
+    m_field->addItems(searchFields());
+    m_search = new QLineEdit;
+    kit::limitText(m_search, 50, QStringLiteral("查询内容"));
+    m_anyTime = new QCheckBox(QStringLiteral("不限制时间"));
+    m_lost = new QCheckBox(QStringLiteral("失效卡"));
+    m_expired = new QCheckBox(QStringLiteral("已过期"));
+    f.unaudited = new QCheckBox(QStringLiteral("未稽核"));
+    f.query = new QPushButton(QStringLiteral("开始查询(F1)"));
+    f.shift = new QPushButton(QStringLiteral("查询本班信息"));
+    m_advanced = new QPushButton(QStringLiteral("高级查询(F4)"));
+    // The advanced query is a screen of its own, not part of the program yet.
+    m_advanced->setEnabled(false);
+    m_advanced->setToolTip(QStringLiteral("该功能尚未提供"));
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(m_field);
+    row2->addWidget(m_search, 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_anyTime, m_lost, m_expired, f.unaudited, f.query, f.shift,
+                                                       m_advanced})
+        row2->addWidget(w);
+    row2->addWidget(legend(QStringLiteral("过期"), QColor(255, 255, 128), Qt::black));
+    row2->addWidget(legend(QStringLiteral("失效"), Qt::red, Qt::white));
+
+    auto *grid = new kit::DataGrid;
+    QList<kit::Column> columns{col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计："))),
+                               col("自编号", "自编号", kit::footer::count())};
+    columns += memberDetails();
+    grid->setColumns(columns);
+    grid->setRowColours([](const kit::Row &r) -> kit::RowColours {
+        const QString state = r.text(QStringLiteral("状态"));
+        if (state == QLatin1String("已过期"))
+            return {QColor(255, 255, 128), {}};
+        if (state == QLatin1String("已挂失"))
+            return {Qt::red, Qt::white};
+        return {};
+    });
+    m_grids[Members] = grid;
+    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid->view(), &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
+        QMenu menu(this);
+        QAction *fund = menu.addAction(QStringLiteral("查看该会员资金信息(&C)"));
+        connect(fund, &QAction::triggered, this, &TFhyzl::openFundRecord);
+        menu.exec(grid->view()->viewport()->mapToGlobal(at));
+    });
+    connect(grid, &kit::DataGrid::rowActivated, this, &TFhyzl::openFundRecord);
+
+    connect(f.query, &QPushButton::clicked, this, [this] { runQuery(Members); });
+    connect(f.shift, &QPushButton::clicked, this, [this] { runShift(Members); });
+    // Every key in the search text runs the query with the text typed so far.
+    connect(m_search, &QLineEdit::textEdited, this, [this] { runQuery(Members); });
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row1);
+    layout->addLayout(row2);
+    layout->addWidget(grid, 1);
+    return page;
+}
+
+QWidget *TFhyzl::buildNewCards()
+{
+    auto *page = new QWidget;
+    Filters &f = m_filters[NewCards];
+    auto *row = new QHBoxLayout;
+    addRange(NewCards, row, QStringLiteral("开卡日期"));
+    row->addWidget(new QLabel(QStringLiteral("会员类型")));
+    row->addWidget(addTypeList(NewCards));
+    row->addWidget(new QLabel(QStringLiteral("自编号为")));
+    f.ownNumber = new QLineEdit;
+    kit::limitText(f.ownNumber, 50, QStringLiteral("自编号"));
+    row->addWidget(f.ownNumber);
+    f.query = new QPushButton(QStringLiteral("开始查询(F5)"));
+    f.shift = new QPushButton(QStringLiteral("查询本班信息"));
+    row->addWidget(f.query);
+    row->addWidget(f.shift);
+    row->addStretch();
+    auto *grid = new kit::DataGrid;
+    grid->setColumns({
+        col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计："))),
+        col("自编号", "自编号", kit::footer::count()),
+        col("姓名", "姓名"),
+        col("开卡金额", "开卡额", sum(), "开卡情况"),
+        col("开卡人", "开卡人", {}, "开卡情况"),
+        col("当前金额", "金额", sum()),
+        col("有效次数", "有效次数", sum()),
+    });
+    m_grids[NewCards] = grid;
+    connect(f.query, &QPushButton::clicked, this, [this] { runQuery(NewCards); });
+    connect(f.shift, &QPushButton::clicked, this, [this] { runShift(NewCards); });
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row);
+    layout->addWidget(grid, 1);
+    return page;
+}
+
+QWidget *TFhyzl::buildJournal(Tab tab)
+{
+    const bool recharges = tab == Recharges;
+    auto *page = new QWidget;
+    Filters &f = m_filters[tab];
+    auto *row = new QHBoxLayout;
+    addRange(tab, row, recharges ? QStringLiteral("充值日期") : QStringLiteral("消费日期"));
+    row->addWidget(new QLabel(QStringLiteral("会员类型")));
+    row->addWidget(addTypeList(tab));
+    row->addWidget(new QLabel(QStringLiteral("自编号为")));
+    f.ownNumber = new QLineEdit;
+    kit::limitText(f.ownNumber, 50, QStringLiteral("自编号"));
+    row->addWidget(f.ownNumber);
+    f.unaudited = new QCheckBox(QStringLiteral("未稽核"));
+    row->addWidget(f.unaudited);
+    f.query = new QPushButton(recharges ? QStringLiteral("开始查询(F6)") : QStringLiteral("开始查询(F7)"));
+    f.shift = new QPushButton(QStringLiteral("查询本班信息"));
+    row->addWidget(f.query);
+    row->addWidget(f.shift);
+    row->addStretch();
+    auto *grid = new kit::DataGrid;
+    if (recharges) {
+        grid->setColumns({
+            col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计："))),
+            col("自编号", "自编号", kit::footer::count()),
+            col("姓名", "姓名"),
+            col("流水号", "流水号", {}, "充值情况"),
+            col("充值金额", "充值金额", sum(), "充值情况"),
+            col("赠送金额", "赠送金额", sum(), "充值情况"),
+            col("付款方式", "付款方式", {}, "充值情况"),
+            col("收银员", "收银员", {}, "充值情况"),
+            col("充值时间", "收银时间", {}, "充值情况"),
+            col("当前金额", "金额", sum()),
+            col("充值次数", "expr2", sum()),
+            col("当前次数", "有效次数", sum()),
+            col("稽核", "expr3"),
+            col("稽核人", "expr4"),
+            col("稽核时间", "expr5"),
+        });
+    } else {
+        grid->setColumns({
+            col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计："))),
+            col("自编号", "自编号", kit::footer::count()),
+            col("姓名", "姓名"),
+            col("流水号", "流水号", {}, "消费情况"),
+            col("消费金额", "消费额", sum(), "消费情况"),
+            col("消费次数", "expr2", {}, "消费情况"),
+            col("收银员", "收银员", {}, "消费情况"),
+            col("收银时间", "收银时间", {}, "消费情况"),
+            col("当前金额", "金额", sum()),
+            col("当前次数", "有效次数", sum()),
+            col("使用次数", "使用次数", sum()),
+            col("稽核", "expr3"),
+            col("稽核人", "expr4"),
+            col("稽核时间", "expr5"),
+            col("说明", "expr1"),
+        });
+    }
+    m_grids[tab] = grid;
+    connect(f.query, &QPushButton::clicked, this, [this, tab] { runQuery(tab); });
+    connect(f.shift, &QPushButton::clicked, this, [this, tab] { runShift(tab); });
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row);
+    layout->addWidget(grid, 1);
+    return page;
+}
+
+QWidget *TFhyzl::buildBirthdays()
+{
+    auto *page = new QWidget;
+    Filters &f = m_filters[Birthdays];
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("会员类型为")));
+    row->addWidget(addTypeList(Birthdays));
+    m_month = new kit::DigitEdit(2);
+    m_fromDay = new kit::DigitEdit(2);
+    m_toDay = new kit::DigitEdit(2);
+    for (QLineEdit *e : {m_month, m_fromDay, m_toDay}) {
+        e->setMaximumWidth(48);
+        e->installEventFilter(this);
+    }
+    row->addWidget(new QLabel(QStringLiteral("生日月份为")));
+    row->addWidget(m_month);
+    row->addWidget(new QLabel(QStringLiteral("且生日日期")));
+    row->addWidget(m_fromDay);
+    row->addWidget(new QLabel(QStringLiteral("到")));
+    row->addWidget(m_toDay);
+    f.query = new QPushButton(QStringLiteral("开始查询(F2)"));
+    row->addWidget(f.query);
+    row->addStretch();
+    auto *grid = new kit::DataGrid;
+    grid->setColumns({
+        col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计"))),
+        col("自编号", "自编号", kit::footer::count()),
+        col("姓名", "姓名"),
+        col("性别", "性别"),
+        col("月份", "生日月份", {}, "生日"),
+        col("日期", "生日日期", {}, "生日"),
+        col("手机", "手机"),
+        col("电话", "电话"),
+        col("有效次数", "有效次数", sum()),
+        col("消费总额", "消费总额", sum()),
+        col("说明", "说明"),
+    });
+    m_grids[Birthdays] = grid;
+    connect(f.query, &QPushButton::clicked, this, [this] { runQuery(Birthdays); });
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row);
+    layout->addWidget(grid, 1);
+    return page;
+}
+
+QWidget *TFhyzl::buildDeleted()
+{
+    auto *page = new QWidget;
+    Filters &f = m_filters[Deleted];
+    auto *row = new QHBoxLayout;
+    addRange(Deleted, row, QStringLiteral("删除日期"));
+    f.query = new QPushButton(QStringLiteral("开始查询(F3)"));
+    row->addWidget(f.query);
+    row->addStretch();
+    auto *grid = new kit::DataGrid;
+    QList<kit::Column> columns{
+        col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计："))),
+        col("自编号", "自编号", kit::footer::count()),
+        col("删除人", "删除人", {}, "删除信息"),
+        col("删除时间", "删除时间", {}, "删除信息"),
+        col("删除原因", "删除原因", {}, "删除信息"),
+    };
+    columns += memberDetails();
+    grid->setColumns(columns);
+    m_grids[Deleted] = grid;
+    connect(f.query, &QPushButton::clicked, this, [this] { runQuery(Deleted); });
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row);
+    layout->addWidget(grid, 1);
+    return page;
+}
+
+QWidget *TFhyzl::buildTotals()
+{
+    auto *page = new QWidget;
+    Filters &f = m_filters[Totals];
+    auto *row = new QHBoxLayout;
+    m_cutoff = new kit::DateEdit(QDate(2009, 9, 9));
+    auto *time = new kit::TimeEdit;
+    time->setEnabled(false);
+    row->addWidget(new QLabel(QStringLiteral("截止日期")));
+    row->addWidget(m_cutoff);
+    row->addWidget(time);
+    f.query = new QPushButton(QStringLiteral("开始查询(F8)"));
+    row->addWidget(f.query);
+    row->addStretch();
+    auto *grid = new kit::DataGrid;
+    grid->setColumns({
+        col("卡类型", "协议名称", kit::footer::text(QStringLiteral("合计："))),
+        col("总张数", "总张数", sum(), "累计发卡"),
+        col("开卡总额", "开卡总额", sum(), "累计发卡"),
+        col("赠送总额", "赠送总金额", sum(), "累计发卡"),
+        col("充值总额", "充值总金额", sum(), "累计发卡"),
+        col("消费总额", "消费总金额", sum(), "累计发卡"),
+        col("当前总额", "当前金额", sum(), "累计发卡"),
+        col("有效次数", "总次数", sum(), "累计发卡"),
+        col("误收总额", "误收总金额", sum(), "累计发卡"),
+        col("使用次数", "使用总次数", sum(), "累计发卡"),
+        col("数量", "有效张数", sum(), "有效卡"),
+        col("余额", "有效金额", sum(), "有效卡"),
+        col("有效次数", "有效总次数", sum(), "有效卡"),
+    });
+    m_grids[Totals] = grid;
+    connect(f.query, &QPushButton::clicked, this, [this] { runQuery(Totals); });
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row);
+    layout->addWidget(grid, 1);
+    return page;
+}
+
+void TFhyzl::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        kit::guard(this, [this] { resetFilters(); });
+}
+
+void TFhyzl::resetFilters()
+{
+    store::Query types(m_context.session.store, QStringLiteral("select 卡名称 from 会员类型表"));
+    types.exec();
+    QStringList names;
+    for (int i = 0; i < types.size(); ++i)
+        names << types.text(QStringLiteral("卡名称"), i);
+    names << all;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int t = 0; t < TabCount; ++t) {
+        Filters &f = m_filters[t];
+        if (f.type) {
+            f.type->clear();
+            f.type->addItems(names);
+            f.type->setCurrentIndex(int(names.size()) - 1);
+        }
+        if (f.fromDate) {
+            f.fromDate->setDate(QDate(2000, 1, 1));
+            f.toDate->setDate(now.date());
+            f.toTime->setTime(now.time());
+        }
+        if (f.unaudited)
+            f.unaudited->setChecked(false);
+    }
+    m_field->setCurrentText(QStringLiteral("自编号"));
+    m_search->clear();
+    m_anyTime->setChecked(false);
+    m_lost->setChecked(false);
+    m_expired->setChecked(false);
+}
+
+void TFhyzl::runQuery(Tab tab)
+{
+    kit::guard(this, [&] {
+        const Filters &f = m_filters[tab];
+        switch (tab) {
+        case Members:
+            runMembers(bound(f.fromDate, f.fromTime), bound(f.toDate, f.toTime), false);
+            break;
+        case NewCards:
+        case Recharges:
+        case Consumptions:
+            runJournal(tab, bound(f.fromDate, f.fromTime), bound(f.toDate, f.toTime));
+            break;
+        case Birthdays: {
+            kit::Statement s{QStringLiteral("select * from 会员表 where  生日月份 like :yf"),
+                             {{QStringLiteral(":yf"), containing(m_month->text())}},
+                             QStringLiteral("id")};
+            if (!m_fromDay->text().isEmpty() && !m_toDay->text().isEmpty()) {
+                s.sql += QStringLiteral(" and (生日日期 between :rq1 and :rq2)");
+                s.binds << qMakePair(QStringLiteral(":rq1"), QVariant(m_fromDay->text()))
+                        << qMakePair(QStringLiteral(":rq2"), QVariant(m_toDay->text()));
+            }
+            if (f.type->currentText() != all) {
+                s.sql += QStringLiteral("\nand 协议名称=:xymc");
+                s.binds << qMakePair(QStringLiteral(":xymc"), QVariant(f.type->currentText()));
+            }
+            showList(tab, s);
+            break;
+        }
+        case Deleted:
+            showList(tab, {QStringLiteral("select * from 会员历史表 where (删除时间 between :sj1 and :sj2)"),
+                       {{QStringLiteral(":sj1"), bound(f.fromDate, f.fromTime)},
+                        {QStringLiteral(":sj2"), bound(f.toDate, f.toTime)}},
+                       QStringLiteral("id")});
+            break;
+        case Totals: {
+            // Part a: every card created before the cutoff date, per type;
+            // part b: the cards in use. The date is bound, not spliced.
+            const QString sql = QStringLiteral(
+                "SELECT a.协议名称,a.总张数,a.开卡总额,a.赠送总金额,a.充值总金额,a.消费总金额,a.当前金额,a.总次数,"
+                "a.误收总金额,a.使用总次数,b.有效张数,b.有效金额,b.有效总次数 FROM (SELECT 协议名称, COUNT(卡号) AS "
+                "总张数, SUM(开卡额) AS 开卡总额,SUM(赠送总额) AS 赠送总金额, SUM(充值总额) AS 充值总金额,"
+                "SUM(消费总额) AS 消费总金额, SUM(金额) AS 当前金额,SUM(有效次数) AS 总次数, SUM(误收总额) AS "
+                "误收总金额, SUM(使用次数) AS 使用总次数 FROM 会员表 where 创建时间<:jzrq1 GROUP BY 协议名称) a "
+                "LEFT OUTER JOIN (SELECT 协议名称, COUNT(卡号) AS 有效张数, SUM(金额) AS 有效金额,SUM(有效次数) AS "
+                "有效总次数 FROM 会员表 WHERE 创建时间<:jzrq2 and 状态 = '正常'  GROUP BY 协议名称) b ON "
+                "a.协议名称 = b.协议名称");
+            const QString cutoff = m_cutoff->date().toString(QString::fromLatin1(store::dateFormat));
+            store::Query q(m_context.session.store, sql);
+            q.bind(QStringLiteral(":jzrq1"), cutoff).bind(QStringLiteral(":jzrq2"), cutoff).execValues();
+            m_grids[Totals]->setRows(q.columns(), q.values());
+            m_statements[Totals] = {sql, {{QStringLiteral(":jzrq1"), cutoff}, {QStringLiteral(":jzrq2"), cutoff}}, {}};
+            break;
+        }
+        default:
+            break;
+        }
+    });
+}
+
+void TFhyzl::runShift(Tab tab)
+{
+    kit::guard(this, [&] {
+        const QString from = store::dateTimeText(m_context.shiftFrom);
+        const QString to = store::dateTimeText(m_context.shiftTo);
+        if (tab == Members)
+            runMembers(from, to, true);
+        else
+            runJournal(tab, from, to);
+    });
+}
+
+void TFhyzl::runMembers(const QString &from, const QString &to, bool shift)
+{
+    const Filters &f = m_filters[Members];
+    kit::Statement s{{}, {}, QStringLiteral("id")};
+    if (!shift && m_anyTime->isChecked()) {
+        s.sql = QStringLiteral("select * from 会员表 where 创建时间 is not null");
+    } else {
+        s.sql = QStringLiteral("select * from 会员表 where (创建时间 between :sj1 and :sj2)");
+        s.binds << qMakePair(QStringLiteral(":sj1"), QVariant(from)) << qMakePair(QStringLiteral(":sj2"), QVariant(to));
+    }
+    if (m_lost->isChecked())
+        s.sql += QStringLiteral("\nand 状态='已挂失'");
+    if (m_expired->isChecked())
+        s.sql += QStringLiteral("\nand 状态='已过期'");
+    if (f.unaudited->isChecked())
+        s.sql += QStringLiteral("\nand 已稽核=0");
+    if (!shift) {
+        if (f.type->currentText() != all) {
+            s.sql += QStringLiteral("\nand 协议名称=:xymc");
+            s.binds << qMakePair(QStringLiteral(":xymc"), QVariant(f.type->currentText()));
+        }
+        // The column name comes only from the fixed list of the field list.
+        const QString field = m_field->currentText();
+        if (!searchFields().contains(field)) {
+            kit::info(this, QStringLiteral("请从列表中选择查询的项目"));
+            return;
+        }
+        s.sql += QStringLiteral("\nand %1 like :nr escape '\\'").arg(field);
+        s.binds << qMakePair(QStringLiteral(":nr"), QVariant(containing(m_search->text())));
+    }
+    showList(Members, s);
+}
+
+void TFhyzl::runJournal(Tab tab, const QString &from, const QString &to)
+{
+    const Filters &f = m_filters[tab];
+    kit::Statement s;
+    s.binds = {{QStringLiteral(":sj1"), from},
+               {QStringLiteral(":sj2"), to},
+               {QStringLiteral(":zbh"), containing(f.ownNumber->text())}};
+    if (tab == NewCards) {
+        // Each member issued in the range that has journal rows, once: the
+        // same rows as a distinct over the joined view, without reading
+        // every journal row of every member.
+        s.sql = QStringLiteral(
+            "select 卡号,自编号,协议名称,姓名,手机,金额,开卡额,充值总额,消费总额,有效次数,使用次数,失效时间,开卡人,"
+            "状态,验证方式 from 会员表 m where (创建时间 between :sj1 and :sj2) and 自编号 like :zbh escape '\\' "
+            "and exists (select 1 from 储值流水表 j where j.会员卡号=m.卡号)");
+        s.key = QStringLiteral("卡号");
+    } else {
+        s.sql = QStringLiteral("select * from 会员消费表 where (收银时间 between :sj1 and :sj2) and 自编号 like :zbh "
+                               "escape '\\' and 标志=:bz");
+        s.binds << qMakePair(QStringLiteral(":bz"),
+                             QVariant(tab == Recharges ? QStringLiteral("充值") : QStringLiteral("消费")));
+        s.key = QStringLiteral("流水号");
+    }
+    if (f.type->currentText() != all) {
+        s.sql += QStringLiteral("\nand 协议名称=:xymc");
+        s.binds << qMakePair(QStringLiteral(":xymc"), QVariant(f.type->currentText()));
+    }
+    if (f.unaudited && f.unaudited->isChecked())
+        s.sql += QStringLiteral("\nand expr3=0");
+    showList(tab, s);
+}
+
+void TFhyzl::showList(Tab tab, const kit::Statement &statement)
+{
+    if (m_grids[tab]->setStatement(m_context.session.store.db(), statement))
+        m_statements[tab] = statement;
+}
+
+bool TFhyzl::dayLeft(QLineEdit *text, bool isDay)
+{
+    if (text->text().size() == 1 && text->text() != QLatin1String("0"))
+        text->setText(QLatin1Char('0') + text->text());
+    if (isDay && !text->text().isEmpty() && text->text().toInt() >= 32) {
+        text->clear();
+        return false;
+    }
+    return true;
+}
+
+bool TFhyzl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == m_month || watched == m_fromDay || watched == m_toDay)) {
+        auto *text = static_cast<QLineEdit *>(watched);
+        if (!dayLeft(text, watched != m_month)) {
+            // Back into the emptied day, once the focus has moved on.
+            QMetaObject::invokeMethod(text, [text] { text->setFocus(); }, Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFhyzl::printList()
+{
+    const int tab = m_tabs->currentIndex();
+    if (tab < 0 || tab >= Totals)
+        return;
+    kit::previewGrid(this, *m_grids[tab], QString::fromUtf8(printTitles[tab]));
+}
+
+void TFhyzl::exportList()
+{
+    const int tab = m_tabs->currentIndex();
+    if (tab < 0 || tab >= TabCount)
+        return;
+    kit::exportGrid(this, *m_grids[tab], kit::dated(QString::fromUtf8(tabCaptions[tab])));
+}
+
+void TFhyzl::openFundRecord()
+{
+    if (m_statements[Members].sql.isEmpty())
+        return;
+    kit::guard(this, [this] {
+        const auto row = m_grids[Members]->current();
+        m_fund->load(row ? row->text(QStringLiteral("自编号")) : QString(),
+                     row ? row->text(QStringLiteral("姓名")) : QString());
+        kit::openModal(m_fund);
+    });
+}
+
+} // namespace backdesk

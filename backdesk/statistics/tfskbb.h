@@ -1,0 +1,56 @@
+#pragma once
+// TFskbb: the shift report: the shop's name, the shift period and the money
+// taken per payment method, on A4 in millimetres, shown in a print preview.
+#include "context.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace kit {
+class PageRenderer;
+}
+
+namespace backdesk {
+
+// One result row of the collection totals: a payment method and its sum.
+struct MethodTotal {
+    QString method;
+    qint64 cents = 0;
+};
+
+// The collection totals of a period per payment method, summed in whole
+// cents by the database. Rows without a payment method (consumptions,
+// corrections) never count. An empty cashier or bill type means all.
+QList<MethodTotal> collectionTotals(store::Store &store, const QString &from, const QString &to,
+                                    const QString &cashier = {}, const QString &billType = {});
+
+class TFskbb {
+public:
+    explicit TFskbb(Context &context);
+
+    // Reads the title and the totals of the shift period, all cashiers and
+    // bill types.
+    void load();
+    // Draws the report on one page (A4 portrait, 10 mm margins).
+    void draw(kit::PageRenderer &page) const;
+    // Shows the report in a modal print preview.
+    void preview(QWidget *parent);
+    // Writes the report as a PDF file; false when the file cannot be written.
+    bool writePdf(const QString &path);
+
+    QString title() const { return m_title; }
+    QString from() const { return m_from; }
+    QString to() const { return m_to; }
+    const QList<MethodTotal> &rows() const { return m_rows; }
+
+private:
+    Context &m_context;
+    QString m_title;
+    QString m_from;
+    QString m_to;
+    QList<MethodTotal> m_rows;
+};
+
+} // namespace backdesk
