@@ -677,8 +677,16 @@ void TFhyzl::runJournal(Tab tab, const QString &from, const QString &to)
             "and exists (select 1 from 储值流水表 j where j.会员卡号=m.卡号)");
         s.key = QStringLiteral("卡号");
     } else {
-        s.sql = QStringLiteral("select * from 会员消费表 where (收银时间 between :sj1 and :sj2) and 自编号 like :zbh "
-                               "escape '\\' and 标志=:bz");
+        // Over a long period (the default is from 2000 on) reading the journal
+        // straight through is several times quicker than visiting most of its
+        // rows through the time index; a shift's few rows are found through
+        // the index. The unary + keeps the planner off the index.
+        const bool longPeriod = QDateTime::fromString(from, QString::fromLatin1(store::dateTimeFormat))
+                                    .daysTo(QDateTime::fromString(to, QString::fromLatin1(store::dateTimeFormat)))
+            > 31;
+        s.sql = QStringLiteral("select * from 会员消费表 where (%1收银时间 between :sj1 and :sj2) and 自编号 like :zbh "
+                               "escape '\\' and 标志=:bz")
+                    .arg(longPeriod ? QStringLiteral("+") : QString());
         s.binds << qMakePair(QStringLiteral(":bz"),
                              QVariant(tab == Recharges ? QStringLiteral("充值") : QStringLiteral("消费")));
         s.key = QStringLiteral("流水号");

@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QScrollBar>
 #include <QShortcut>
@@ -25,6 +26,8 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <numeric>
@@ -224,43 +227,125 @@ bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrde
         sql += QStringLiteral(" order by %1 %2, %3")
                    .arg(quoted(orderField), order == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc"),
                         quoted(paged.fields[paged.keyField]));
-    QSqlQuery q(paged.db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw store::DbError(q.lastError().text(), paged.statement.sql);
-    paged.bindStatement(q);
-    QElapsedTimer timer;
-    timer.start();
-    if (!q.exec())
-        throw store::DbError(q.lastError().text(), paged.statement.sql);
     QList<Sum> totals(columns_.size());
     std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer timer;
+    timer.start();
     keys.clear();
-    while (q.next()) {
-        keys.push_back(q.value(0));
-        for (int c = 0; c < sumColumn.size(); ++c)
-            if (sumColumn[c] > 0)
-                totals[c].add(cellNumber(q.value(sumColumn[c])).value_or(0.0));
-        if (keys.size() % 4096 == 0 && timer.elapsed() > 300) {
-            if (!progress) {
-                progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取列表……"),
-                                                             QStringLiteral("取消"), 0, 0, parent);
-                progress->setWindowTitle(QStringLiteral("请稍候"));
-                progress->setWindowModality(Qt::ApplicationModal);
-                progress->setMinimumDuration(0);
-                progress->show();
+    // Called every few thousand rows: shows progress once the work takes
+    // longer than a moment; false when the operator cancelled.
+    auto carryOn = [&] {
+        if (timer.elapsed() < 300)
+            return true;
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取列表……"), QStringLiteral("取消"), 0,
+                                                         0, parent);
+            progress->setWindowTitle(QStringLiteral("请稍候"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        progress->setLabelText(QStringLiteral("正在读取列表……已读%1行").arg(keys.size()));
+        QCoreApplication::processEvents();
+        return !progress->wasCanceled();
+    };
+    auto add = [&](int c, double v) { totals[c].add(v); };
+
+    const QVariant handle = paged.db.driver() ? paged.db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        // SQLite: stepped directly, a few machine words per row instead of a
+        // record of variants.
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+            throw store::DbError(QString::fromUtf8(sqlite3_errmsg(db)), paged.statement.sql);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        for (const auto& [name, value] : paged.statement.binds) {
+            const int at = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+            if (at <= 0)
+                continue;
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                sqlite3_bind_int64(st, at, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(st, at, value.toDouble());
+                break;
+            default:
+                if (value.isNull()) {
+                    sqlite3_bind_null(st, at);
+                } else {
+                    const QByteArray v = value.toString().toUtf8();
+                    sqlite3_bind_text(st, at, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+                }
             }
-            progress->setLabelText(QStringLiteral("正在读取列表……已读%1行").arg(keys.size()));
-            QCoreApplication::processEvents();
-            if (progress->wasCanceled()) {
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            switch (sqlite3_column_type(st, 0)) {
+            case SQLITE_INTEGER:
+                keys.emplace_back(qlonglong(sqlite3_column_int64(st, 0)));
+                break;
+            case SQLITE_FLOAT:
+                keys.emplace_back(sqlite3_column_double(st, 0));
+                break;
+            case SQLITE_NULL:
+                keys.emplace_back();
+                break;
+            default:
+                keys.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                    sqlite3_column_bytes(st, 0)));
+            }
+            for (int c = 0; c < sumColumn.size(); ++c) {
+                if (sumColumn[c] <= 0)
+                    continue;
+                switch (sqlite3_column_type(st, sumColumn[c])) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT:
+                    add(c, sqlite3_column_double(st, sumColumn[c]));
+                    break;
+                case SQLITE_TEXT: {
+                    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, sumColumn[c])));
+                    add(c, cellNumber(t).value_or(0.0));
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            if (keys.size() % 4096 == 0 && !carryOn()) {
+                keys.clear();
+                return false;
+            }
+        }
+        if (rc != SQLITE_DONE)
+            throw store::DbError(QString::fromUtf8(sqlite3_errmsg(db)), paged.statement.sql);
+    } else {
+        QSqlQuery q(paged.db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw store::DbError(q.lastError().text(), paged.statement.sql);
+        paged.bindStatement(q);
+        if (!q.exec())
+            throw store::DbError(q.lastError().text(), paged.statement.sql);
+        while (q.next()) {
+            keys.push_back(q.value(0));
+            for (int c = 0; c < sumColumn.size(); ++c)
+                if (sumColumn[c] > 0)
+                    add(c, cellNumber(q.value(sumColumn[c])).value_or(0.0));
+            if (keys.size() % 4096 == 0 && !carryOn()) {
                 q.finish();
                 keys.clear();
                 return false;
             }
         }
+        if (q.lastError().isValid())
+            throw store::DbError(q.lastError().text(), paged.statement.sql);
     }
-    if (q.lastError().isValid())
-        throw store::DbError(q.lastError().text(), paged.statement.sql);
     sums.clear();
     for (int c = 0; c < sumColumn.size(); ++c)
         sums << (sumColumn[c] > 0 ? numberText(totals[c].total()) : QString());

@@ -86,6 +86,10 @@ Store::Store(const QString &folder, Mode mode)
         // elsewhere cannot bring another mode with it.
         for (const DataFile &f : dataFiles())
             run(db, QStringLiteral("pragma %1.journal_mode=delete").arg(QLatin1String(f.schema)));
+        // 32 MB of page cache for the member file: a list of the whole
+        // journal joined with the members visits member pages at random,
+        // and the 2 MB default reads them from the system again and again.
+        run(db, QStringLiteral("pragma main.cache_size=-32768"));
         m_db = db;
     } catch (...) {
         db.close();

@@ -1,0 +1,274 @@
+// Back-office list benchmark: every tab of the member browser and the
+// collection statistics on a shop's ten-year size (100,000 members and
+// 1,000,000 journal rows, 300,000 of them recharges, all in the last year),
+// each against its bare statement on a plain SQLite connection, in one run.
+// For each list: the time until the first rows are on screen, the time to
+// read the whole list through the grid (what an export or a print reads),
+// the bare statement stepped through every row and column, and the
+// program's memory.
+//
+//   bench_backdesk [--members N] [--rows N] [--data DIR]
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "browser/tfhyzl.h"
+#include "statistics/tfhyxstj.h"
+#include "statistics/tfskbb.h"
+
+#include "kit/datagrid.h"
+#include "kit/fields.h"
+#include "store/delivered.h"
+#include "store/store.h"
+#include "store/textforms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+QByteArray cardNo(int i) { return QStringLiteral("8800%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8(); }
+
+QByteArray timeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(); }
+
+void fill(const QString &dir, int members, int rows)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt *m = nullptr, *j = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "insert into 会员表 (卡号,自编号,姓名,性别,手机,协议名称,金额,开卡额,充值总额,消费总额,"
+                             "有效次数,使用次数,失效时间,开卡人,状态,生日月份,生日日期,创建时间) "
+                             "values(?1,?2,'会员','男','13800000000',?3,100,100,100,0,0,0,'2099-12-31','管理员',?4,"
+                             "?5,?6,?7)",
+                             -1, &m, nullptr),
+          db, "prepare member");
+    QRandomGenerator rng(42);
+    const QDateTime yearAgo = QDateTime::currentDateTime().addDays(-360);
+    const char *types[] = {"普通储值卡", "VIP卡", "次卡"};
+    for (int i = 0; i < members; ++i) {
+        const QByteArray kh = cardNo(i), own = QByteArray::number(i);
+        const QByteArray month = QByteArray::number(101 + i % 12).right(2), day = QByteArray::number(101 + i % 28).right(2);
+        const QByteArray created = timeText(yearAgo.addSecs(qint64(i) * 300));
+        sqlite3_bind_text(m, 1, kh.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m, 2, own.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m, 3, types[i % 3], -1, SQLITE_STATIC);
+        sqlite3_bind_text(m, 4, i % 50 == 0 ? "已挂失" : i % 70 == 0 ? "已过期" : "正常", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m, 5, month.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m, 6, day.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m, 7, created.constData(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(m), db, "insert member");
+        sqlite3_reset(m);
+    }
+    check(sqlite3_prepare_v2(db,
+                             "insert into 储值流水表 (流水号,会员卡号,收银员,收银点名称,标志,充值金额,赠送金额,付款方式,"
+                             "消费额,说明,收银时间) values(?1,?2,?3,'前台收银',?4,?5,?6,?7,?8,'日常',?9)",
+                             -1, &j, nullptr),
+          db, "prepare journal");
+    const char *methods[] = {"现金", "银行卡", "支票", "微信"};
+    const char *cashiers[] = {"管理员", "张三", "李四"};
+    for (int i = 1; i <= rows; ++i) {
+        const int kind = i % 10; // 0-2 recharge, 3 new card, 4-9 consumption
+        const bool load = kind <= 3;
+        const QByteArray kh = cardNo(int(rng.bounded(members)));
+        const QByteArray t = timeText(yearAgo.addSecs(qint64(i) * 31));
+        sqlite3_bind_int64(j, 1, i);
+        sqlite3_bind_text(j, 2, kh.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(j, 3, cashiers[i % 3], -1, SQLITE_STATIC);
+        sqlite3_bind_text(j, 4, kind <= 2 ? "充值" : kind == 3 ? "新开卡" : "消费", -1, SQLITE_STATIC);
+        sqlite3_bind_double(j, 5, load ? 10.1 + i % 7 : 0);
+        sqlite3_bind_double(j, 6, load ? 0.1 : 0);
+        if (load)
+            sqlite3_bind_text(j, 7, methods[i % 4], -1, SQLITE_STATIC);
+        else
+            sqlite3_bind_null(j, 7);
+        sqlite3_bind_double(j, 8, load ? 0 : -12.3);
+        sqlite3_bind_text(j, 9, t.constData(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(j), db, "insert journal");
+        sqlite3_reset(j);
+    }
+    sqlite3_finalize(m);
+    sqlite3_finalize(j);
+    check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+    check(sqlite3_exec(db, "analyze", nullptr, nullptr, nullptr), db, "analyze");
+    sqlite3_close(db);
+}
+
+// Peak and current resident memory of this process, in MB.
+QPair<double, double> memoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    double peak = 0, now = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith("VmRSS:"))
+            now = line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return {peak, now};
+}
+
+// The bare statement: prepare, bind, step through every row reading every
+// column as text.
+QPair<qint64, double> bare(sqlite3 *db, const kit::Statement &st)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *s = nullptr;
+    // Qt's named parameters are SQLite's too.
+    check(sqlite3_prepare_v2(db, st.sql.toUtf8().constData(), -1, &s, nullptr), db, "prepare bare");
+    QList<QByteArray> keep;
+    for (const auto &[name, value] : st.binds) {
+        keep << value.toString().toUtf8();
+        sqlite3_bind_text(s, sqlite3_bind_parameter_index(s, name.toUtf8().constData()), keep.last().constData(),
+                          -1, SQLITE_STATIC);
+    }
+    qint64 rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(s); ++c)
+            (void)sqlite3_column_text(s, c);
+        ++rows;
+    }
+    check(rc, db, "step bare");
+    sqlite3_finalize(s);
+    return {rows, t.nsecsElapsed() / 1e6};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int members = 100000, rows = 1000000;
+    QString dir;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        if (a[i] == QLatin1String("--members")) members = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--rows")) rows = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--data")) dir = a[i + 1];
+    }
+    QTemporaryDir tmp;
+    if (dir.isEmpty())
+        dir = tmp.path();
+    if (!store::Store::holdsData(dir)) {
+        QElapsedTimer t;
+        t.start();
+        store::makeStore(dir);
+        fill(dir, members, rows);
+        std::printf("filled %d members, %d journal rows in %.1f s\n", members, rows, t.elapsed() / 1000.0);
+    }
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3_exec(db, "attach database '" + QDir(dir).filePath(QStringLiteral("help.dll")).toUtf8() + "' as help",
+                 nullptr, nullptr, nullptr);
+
+    store::Store s(dir);
+    backdesk::Context context{{s, {}, QStringLiteral("财务室")}, {}, {}};
+    context.shiftFrom = QDateTime::currentDateTime().addDays(-365);
+    context.shiftTo = QDateTime::currentDateTime();
+    backdesk::TFhyzl browser(context);
+    browser.show();
+    QCoreApplication::processEvents();
+
+    std::printf("%-16s %9s %12s %12s %12s %9s %9s\n", "list", "rows", "first rows", "whole list", "bare stmt",
+                "peak MB", "now MB");
+    using Tab = backdesk::TFhyzl::Tab;
+    const struct {
+        Tab tab;
+        const char *name;
+    } tabs[] = {{Tab::Members, "0 会员资料"},     {Tab::NewCards, "1 新开卡明细"}, {Tab::Recharges, "2 充值明细"},
+                {Tab::Consumptions, "3 消费明细"}, {Tab::Birthdays, "4 生日查询"},  {Tab::Deleted, "5 已删除"},
+                {Tab::Totals, "6 综合统计"}};
+    for (const auto &t : tabs) {
+        browser.tabs()->setCurrentIndex(t.tab);
+        if (t.tab == Tab::Totals)
+            browser.cutoff()->setDate(QDate::currentDate().addDays(1));
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        browser.runQuery(t.tab);
+        QCoreApplication::processEvents(); // layout and the first paint
+        const double first = timer.nsecsElapsed() / 1e6;
+        kit::DataGrid *grid = browser.grid(t.tab);
+        timer.restart();
+        const kit::TableSource source = grid->source();
+        qint64 cells = 0;
+        for (int r = 0; r < source.rowCount; r += 1000)
+            cells += source.rows(r, 1000).size();
+        const double whole = timer.nsecsElapsed() / 1e6;
+        const auto [bareRows, bareMs] = bare(db, browser.statement(t.tab));
+        const auto [peak, now] = memoryMb();
+        std::printf("%-16s %9d %9.0f ms %9.0f ms %9.0f ms %9.0f %9.0f\n", t.name, grid->rowCount(), first, whole,
+                    bareMs, peak, now);
+        if (bareRows != grid->rowCount() || cells != grid->rowCount())
+            std::printf("  rows differ: grid %d, read %lld, statement %lld\n", grid->rowCount(), (long long)cells,
+                        (long long)bareRows);
+        if (t.tab == Tab::Recharges)
+            std::printf("  footers: 充值金额 %s, 赠送金额 %s, 自编号 %s\n", qPrintable(grid->footerText(4)),
+                        qPrintable(grid->footerText(5)), qPrintable(grid->footerText(1)));
+    }
+
+    // The collection statistics of the year, against the same statement bare.
+    backdesk::TFhyxstj statistics(context);
+    statistics.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    const int runs = 5;
+    timer.start();
+    for (int i = 0; i < runs; ++i) {
+        statistics.runAll();
+        QCoreApplication::processEvents();
+    }
+    const double screenMs = timer.nsecsElapsed() / 1e6 / runs;
+    const kit::Statement totals{
+        QStringLiteral("select 付款方式,sum(cast(round(充值金额*100) as integer)) AS 应收分  from 储值流水表 "
+                       "where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式"),
+        {{QStringLiteral(":sj1"), store::dateTimeText(context.shiftFrom)},
+         {QStringLiteral(":sj2"), store::dateTimeText(context.shiftTo)}},
+        {}};
+    double bareMs = 0;
+    for (int i = 0; i < runs; ++i)
+        bareMs += bare(db, totals).second;
+    kit::Statement plain = totals;
+    plain.sql = QStringLiteral("select 付款方式,sum(充值金额) AS 应收额  from 储值流水表 not indexed "
+                               "where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式");
+    double scanMs = 0;
+    for (int i = 0; i < runs; ++i)
+        scanMs += bare(db, plain).second;
+    kit::Statement timeIndex = totals;
+    timeIndex.sql = QStringLiteral("select 付款方式,sum(充值金额) AS 应收额  from 储值流水表 indexed by 储值流水表_收银时间 "
+                                   "where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式");
+    double timeIndexMs = 0;
+    for (int i = 0; i < runs; ++i)
+        timeIndexMs += bare(db, timeIndex).second;
+    std::printf("收款统计 (a year, %d methods): screen %.0f ms, bare statement %.0f ms; without the covering index: "
+                "plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
+                statistics.grid()->rowCount(), screenMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);
+    const auto [peak, now] = memoryMb();
+    std::printf("peak memory %.0f MB\n", peak);
+    sqlite3_close(db);
+    return 0;
+}
