@@ -11,11 +11,13 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
   libgl-dev libegl-dev libglu1-mesa-dev
   libsodium-dev nettle-dev libsqlite3-dev sqlite3
+  # xlsx export of long lists
+  libxlsxwriter-dev
   # Qt's own dialogs and buttons in Chinese
   qt6-translations-l10n
   # tests: independent readers of exported files and printed pages, fonts,
   # a private X display with a window manager for the window-stacking test
-  python3 python3-xlrd unrtf poppler-utils
+  python3 python3-xlrd python3-openpyxl unrtf poppler-utils
   fonts-wqy-microhei
   xvfb xdotool openbox x11-utils
   # real card readers: pcsc-lite, and its virtual reader for the tests

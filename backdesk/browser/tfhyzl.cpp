@@ -276,9 +276,9 @@ QWidget *TFhyzl::buildMembers()
     grid->setColumns(columns);
     grid->setRowColours([](const kit::Row &r) -> kit::RowColours {
         const QString state = r.text(QStringLiteral("状态"));
-        if (state == QLatin1String("已过期"))
+        if (state == QStringLiteral("已过期"))
             return {QColor(255, 255, 128), {}};
-        if (state == QLatin1String("已挂失"))
+        if (state == QStringLiteral("已挂失"))
             return {Qt::red, Qt::white};
         return {};
     });

@@ -132,7 +132,8 @@ void ExportTest::extensionRule()
 void ExportTest::fileTypes()
 {
     QCOMPARE(kit::exportFileTypes(), (QStringList{"Excel Files(*.xls)", "Html Files(*.htm)",
-                                                  "Txt Files(*.txt)", "Rtf Files(*.rtf)"}));
+                                                  "Txt Files(*.txt)", "Rtf Files(*.rtf)",
+                                                  "Excel 2007 Files(*.xlsx)"}));
     QCOMPARE(kit::exportExtension(0), QStringLiteral("xls"));
     QCOMPARE(kit::exportExtension(3), QStringLiteral("rtf"));
 }

@@ -3,13 +3,21 @@
 #include "kit/messages.h"
 #include "kit/numbers.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QTableView>
 
-#include <algorithm>
 #include <QWidget>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace kit {
 
@@ -31,7 +39,7 @@ QString exportExtension(int filterIndex)
 
 QString withExtension(const QString& name, const QString& extension)
 {
-    if (name.right(3).toUpper() == extension.toUpper())
+    if (name.right(extension.size()).toUpper() == extension.toUpper())
         return name;
     return name + QLatin1Char('.') + extension;
 }
@@ -115,60 +123,175 @@ QString rtfEscaped(const QString& s)
 
 }  // namespace
 
-bool writeXls(const QString& path, const Table& table, QString* error)
+namespace {
+
+// Rows read and written per slice: a few thousand rows are a few hundred
+// kilobytes in memory whatever the list's length.
+constexpr int kSlice = 2000;
+
+// Writes a file slice by slice through a temporary file beside the target,
+// renamed into place only when everything was written.
+class Sink {
+public:
+    explicit Sink(const QString& path) : file_(path) {}
+    bool open(QString* error)
+    {
+        if (file_.open(QIODevice::WriteOnly))
+            return true;
+        if (error)
+            *error = file_.errorString();
+        return false;
+    }
+    bool write(const QByteArray& bytes, QString* error)
+    {
+        if (file_.write(bytes) == bytes.size())
+            return true;
+        if (error)
+            *error = file_.errorString();
+        file_.cancelWriting();
+        return false;
+    }
+    bool commit(QString* error)
+    {
+        if (file_.commit())
+            return true;
+        if (error)
+            *error = file_.errorString();
+        return false;
+    }
+    void cancel() { file_.cancelWriting(); }
+
+private:
+    QSaveFile file_;
+};
+
+// Runs `row` over every row of the source in slices; false when a row
+// failed or the progress callback stopped the work.
+bool eachRow(const TableSource& source, const ExportProgress& progress,
+             const std::function<bool(const QVariantList&)>& row)
 {
+    for (int first = 0; first < source.rowCount; first += kSlice) {
+        const QList<QVariantList> rows = source.rows(first, kSlice);
+        for (const QVariantList& r : rows)
+            if (!row(r))
+                return false;
+        if (progress && !progress(std::min(source.rowCount, first + kSlice)))
+            return false;
+    }
+    return true;
+}
+
+const QString cancelled = QStringLiteral("导出已取消");
+
+QString xlsTooLong(int rows)
+{
+    return QStringLiteral("该列表共有%1行，Excel Files(*.xls)最多只能保存%2行，请选择“Excel 2007 Files(*.xlsx)”导出。")
+        .arg(rows)
+        .arg(kXlsMaxRows);
+}
+
+bool sourceXls(const QString& path, const TableSource& source, QString* error, const ExportProgress& progress)
+{
+    if (source.rowCount > kXlsMaxRows) {
+        if (error)
+            *error = xlsTooLong(source.rowCount);
+        return false;
+    }
+    Table table;
+    table.captions = source.captions;
+    table.groups = source.groups;
+    table.widths = source.widths;
+    if (!eachRow(source, progress, [&](const QVariantList& r) {
+            table.rows << r;
+            return true;
+        })) {
+        if (error)
+            *error = cancelled;
+        return false;
+    }
     const QByteArray bytes = xlsWorkbook(table, error);
     if (bytes.isEmpty())
         return false;
     return saveBytes(path, bytes, error);
 }
 
-bool writeHtm(const QString& path, const Table& table, QString* error)
+bool sourceHtm(const QString& path, const TableSource& source, QString* error, const ExportProgress& progress)
 {
-    QString html = QStringLiteral(
+    Sink out(path);
+    if (!out.open(error))
+        return false;
+    QString head = QStringLiteral(
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n</head>\n<body>\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>")
                        .arg(QFileInfo(path).completeBaseName().toHtmlEscaped());
-    for (const QString& caption : table.captions)
-        html += QStringLiteral("<th>%1</th>").arg(caption.toHtmlEscaped());
-    html += QStringLiteral("</tr>\n");
-    for (const QVariantList& row : table.rows) {
-        html += QStringLiteral("<tr>");
-        for (int c = 0; c < table.captions.size(); ++c) {
+    for (const QString& caption : source.captions)
+        head += QStringLiteral("<th>%1</th>").arg(caption.toHtmlEscaped());
+    head += QStringLiteral("</tr>\n");
+    if (!out.write(head.toUtf8(), error))
+        return false;
+    QString chunk;
+    const bool done = eachRow(source, [&](int done) {
+        if (!out.write(chunk.toUtf8(), error))
+            return false;
+        chunk.clear();
+        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
+    }, [&](const QVariantList& row) {
+        chunk += QStringLiteral("<tr>");
+        for (int c = 0; c < source.captions.size(); ++c) {
             const QVariant v = row.value(c);
-            html += isNumber(v) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
-            html += cellText(v).toHtmlEscaped();
-            html += QStringLiteral("</td>");
+            chunk += isNumber(v) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+            chunk += cellText(v).toHtmlEscaped();
+            chunk += QStringLiteral("</td>");
         }
-        html += QStringLiteral("</tr>\n");
+        chunk += QStringLiteral("</tr>\n");
+        return true;
+    });
+    if (!done) {
+        out.cancel();
+        return false;
     }
-    html += QStringLiteral("</table>\n</body>\n</html>\n");
-    return saveBytes(path, html.toUtf8(), error);
+    if (!out.write(QByteArrayLiteral("</table>\n</body>\n</html>\n"), error))
+        return false;
+    return out.commit(error);
 }
 
-bool writeTxt(const QString& path, const Table& table, QString* error)
+bool sourceTxt(const QString& path, const TableSource& source, QString* error, const ExportProgress& progress)
 {
-    QString text;
-    text += table.captions.join(QLatin1Char('\t'));
-    text += QStringLiteral("\r\n");
-    for (const QVariantList& row : table.rows) {
+    Sink out(path);
+    if (!out.open(error))
+        return false;
+    if (!out.write(QByteArray("\xEF\xBB\xBF") + (source.captions.join(QLatin1Char('\t')) + QStringLiteral("\r\n")).toUtf8(),
+                   error))
+        return false;
+    QString chunk;
+    const bool done = eachRow(source, [&](int done) {
+        if (!out.write(chunk.toUtf8(), error))
+            return false;
+        chunk.clear();
+        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
+    }, [&](const QVariantList& row) {
         QStringList cells;
-        for (int c = 0; c < table.captions.size(); ++c)
+        for (int c = 0; c < source.captions.size(); ++c)
             cells << plainCell(row.value(c));
-        text += cells.join(QLatin1Char('\t'));
-        text += QStringLiteral("\r\n");
+        chunk += cells.join(QLatin1Char('\t'));
+        chunk += QStringLiteral("\r\n");
+        return true;
+    });
+    if (!done) {
+        out.cancel();
+        return false;
     }
-    return saveBytes(path, QByteArray("\xEF\xBB\xBF") + text.toUtf8(), error);
+    return out.commit(error);
 }
 
-bool writeRtf(const QString& path, const Table& table, QString* error)
+bool sourceRtf(const QString& path, const TableSource& source, QString* error, const ExportProgress& progress)
 {
-    const int columns = int(table.captions.size());
+    const int columns = int(source.captions.size());
     // Cell right edges in twips; screen pixels (96 per inch) are 15 twips.
     QString cellDefs = QStringLiteral("\\trowd\\trgaph60");
     int edge = 0;
     for (int c = 0; c < columns; ++c) {
-        edge += std::max(600, table.widths.value(c, 100) * 15);
+        edge += std::max(600, source.widths.value(c, 100) * 15);
         cellDefs += QStringLiteral("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
                                    "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx%1")
                         .arg(edge);
@@ -186,56 +309,198 @@ bool writeRtf(const QString& path, const Table& table, QString* error)
             rtf += QStringLiteral("\\b0");
         rtf += QStringLiteral("\\row\n");
     };
-    rowText(table.captions, true);
-    for (const QVariantList& row : table.rows) {
+    Sink out(path);
+    if (!out.open(error))
+        return false;
+    rowText(source.captions, true);
+    const bool done = eachRow(source, [&](int done) {
+        if (!out.write(rtf.toLatin1(), error))
+            return false;
+        rtf.clear();
+        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
+    }, [&](const QVariantList& row) {
         QStringList cells;
         for (int c = 0; c < columns; ++c)
             cells << cellText(row.value(c));
         rowText(cells, false);
+        return true;
+    });
+    if (!done) {
+        out.cancel();
+        return false;
     }
     rtf += QStringLiteral("\\pard\n}\n");
-    return saveBytes(path, rtf.toLatin1(), error);
+    if (!out.write(rtf.toLatin1(), error))
+        return false;
+    return out.commit(error);
 }
 
-bool writeTable(const QString& path, const Table& table, ExportFormat format, QString* error)
+// An Excel 2007 workbook through libxlsxwriter in its constant-memory mode:
+// each row goes to a temporary file as soon as it is written, so the
+// memory used does not grow with the list. The workbook is written beside
+// the target and renamed into place when complete.
+bool sourceXlsx(const QString& path, const TableSource& source, QString* error, const ExportProgress& progress)
+{
+    if (source.rowCount > 1048575) {
+        if (error)
+            *error = QStringLiteral("Excel 2007 文件最多容纳 1048575 行数据，请改用其他文件类型。");
+        return false;
+    }
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    const QByteArray partName = QFile::encodeName(part);
+    QByteArray tmp = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmp.data();
+    lxw_workbook* book = workbook_new_opt(partName.constData(), &options);
+    if (!book) {
+        if (error)
+            *error = QStringLiteral("无法创建文件");
+        return false;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    for (int c = 0; c < source.captions.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(8.0, source.widths.value(c, 70) / 7.0), nullptr);
+    lxw_error failed = LXW_NO_ERROR;
+    for (int c = 0; c < source.captions.size() && !failed; ++c)
+        failed = worksheet_write_string(sheet, 0, lxw_col_t(c), source.captions[c].toUtf8().constData(), bold);
+    lxw_row_t at = 1;
+    const bool done = !failed && eachRow(source, [&](int done) {
+        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
+    }, [&](const QVariantList& row) {
+        for (int c = 0; c < source.captions.size() && !failed; ++c) {
+            const QVariant v = row.value(c);
+            if (isNumber(v)) {
+                failed = worksheet_write_number(sheet, at, lxw_col_t(c), v.toDouble(), nullptr);
+            } else {
+                const QString text = cellText(v);
+                if (!text.isEmpty())
+                    failed = worksheet_write_string(sheet, at, lxw_col_t(c), text.toUtf8().constData(), nullptr);
+            }
+        }
+        ++at;
+        return !failed;
+    });
+    const lxw_error closed = workbook_close(book);
+    if (!done || failed || closed) {
+        QFile::remove(part);
+        if (error && (failed || closed))
+            *error = QString::fromUtf8(lxw_strerror(failed ? failed : closed));
+        return false;
+    }
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        QFile::remove(part);
+        if (error)
+            *error = QStringLiteral("无法替换已有的文件");
+        return false;
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        if (error)
+            *error = QStringLiteral("无法写入文件");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeSource(const QString& path, const TableSource& source, ExportFormat format, QString* error,
+                 const ExportProgress& progress)
 {
     switch (format) {
     case ExportFormat::Xls:
-        return writeXls(path, table, error);
+        return sourceXls(path, source, error, progress);
     case ExportFormat::Htm:
-        return writeHtm(path, table, error);
+        return sourceHtm(path, source, error, progress);
     case ExportFormat::Txt:
-        return writeTxt(path, table, error);
+        return sourceTxt(path, source, error, progress);
     case ExportFormat::Rtf:
-        return writeRtf(path, table, error);
+        return sourceRtf(path, source, error, progress);
+    case ExportFormat::Xlsx:
+        return sourceXlsx(path, source, error, progress);
     }
     return false;
 }
 
-QString exportTable(QWidget* parent, const Table& table, const QString& proposedName)
+bool writeXls(const QString& path, const Table& table, QString* error)
+{
+    return writeSource(path, TableSource::of(table), ExportFormat::Xls, error);
+}
+bool writeHtm(const QString& path, const Table& table, QString* error)
+{
+    return writeSource(path, TableSource::of(table), ExportFormat::Htm, error);
+}
+bool writeTxt(const QString& path, const Table& table, QString* error)
+{
+    return writeSource(path, TableSource::of(table), ExportFormat::Txt, error);
+}
+bool writeRtf(const QString& path, const Table& table, QString* error)
+{
+    return writeSource(path, TableSource::of(table), ExportFormat::Rtf, error);
+}
+bool writeXlsx(const QString& path, const Table& table, QString* error)
+{
+    return writeSource(path, TableSource::of(table), ExportFormat::Xlsx, error);
+}
+
+bool writeTable(const QString& path, const Table& table, ExportFormat format, QString* error)
+{
+    return writeSource(path, TableSource::of(table), format, error);
+}
+
+QString exportSource(QWidget* parent, const TableSource& source, const QString& proposedName)
 {
     const SaveChoice choice = messageSeam().chooseSaveFile(parent, proposedName, exportFileTypes());
     if (choice.cancelled())
         return {};
-    const int index = std::clamp(choice.filterIndex, 0, 3);
+    const int index = std::clamp(choice.filterIndex, 0, int(exportFileTypes().size()) - 1);
     const QString path = withExtension(choice.path, exportExtension(index));
+    if (ExportFormat(index) == ExportFormat::Xls && source.rowCount > kXlsMaxRows) {
+        info(parent, xlsTooLong(source.rowCount));
+        return {};
+    }
     // The dialog asked about overwriting the name it returned; a name the
     // extension rule made is asked about here.
     if (path != choice.path && QFileInfo(path).isFile()
         && !ask(parent, QStringLiteral("文件“%1”已存在，是否覆盖?").arg(QFileInfo(path).fileName())))
         return {};
+    // A long list shows its progress and can be cancelled.
+    std::unique_ptr<QProgressDialog> dialog;
+    ExportProgress progress;
+    if (source.rowCount > 5000) {
+        dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0,
+                                                   source.rowCount, parent);
+        dialog->setWindowTitle(QStringLiteral("请稍候"));
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(300);
+        progress = [&](int done) {
+            dialog->setValue(done);
+            QCoreApplication::processEvents();
+            return !dialog->wasCanceled();
+        };
+    }
     QString error;
-    if (!writeTable(path, table, ExportFormat(index), &error)) {
-        info(parent, QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
+    if (!writeSource(path, source, ExportFormat(index), &error, progress)) {
+        if (!(dialog && dialog->wasCanceled()))
+            info(parent, QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
         return {};
     }
     return path;
 }
 
+QString exportTable(QWidget* parent, const Table& table, const QString& proposedName)
+{
+    return exportSource(parent, TableSource::of(table), proposedName);
+}
+
 QString exportGrid(QWidget* parent, const DataGrid& grid, const QString& proposedName)
 {
     grid.view()->setFocus();
-    return exportTable(parent, grid.table(), proposedName);
+    return exportSource(parent, grid.source(), proposedName);
 }
 
 }  // namespace kit
