@@ -4,12 +4,15 @@
 #include "kit/messages.h"
 #include "kit/numbers.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 
+#include <memory>
 #include <numeric>
 
 namespace kit {
@@ -157,17 +160,33 @@ void previewPages(QWidget* parent, const QPageLayout& layout,
 
 void drawTable(PageRenderer& page, const QRectF& area, const Table& table, const QString& title)
 {
+    drawSource(page, area, TableSource::of(table), title);
+}
+
+namespace {
+
+TextStyle cellStyle() { return {}; }
+
+TextStyle titleStyle(double width)
+{
+    TextStyle s;
+    s.pointSize = 14;
+    s.bold = true;
+    s.alignment = Qt::AlignHCenter;
+    s.widthMm = width;
+    return s;
+}
+
+}  // namespace
+
+bool drawSource(PageRenderer& page, const QRectF& area, const TableSource& table, const QString& title,
+                const std::function<bool(int rowsDrawn)>& progress)
+{
     const int columns = int(table.captions.size());
     if (columns == 0)
-        return;
-    TextStyle titleStyle;
-    titleStyle.pointSize = 14;
-    titleStyle.bold = true;
-    titleStyle.alignment = Qt::AlignHCenter;
-    titleStyle.widthMm = area.width();
+        return true;
     TextStyle headStyle;
     headStyle.bold = true;
-    const TextStyle cellStyle;
 
     // Column edges in millimetres, in proportion to the widths on screen.
     QList<double> weights;
@@ -179,14 +198,14 @@ void drawTable(PageRenderer& page, const QRectF& area, const Table& table, const
         left << left.last() + area.width() * weights[c] / total;
 
     const double pad = 1.0;
-    const double rowHeight = page.lineHeight(cellStyle) + 2 * pad;
+    const double rowHeight = page.lineHeight(cellStyle()) + 2 * pad;
     double y = area.top();
     if (!title.isEmpty()) {
-        page.text(area.left(), y, title, titleStyle);
-        y += page.lineHeight(titleStyle) + 3;
+        page.text(area.left(), y, title, titleStyle(area.width()));
+        y += page.lineHeight(titleStyle(area.width())) + 3;
     }
 
-    const QFont cellFont = page.font(cellStyle);
+    const QFont cellFont = page.font(cellStyle());
     const QFontMetricsF metrics(cellFont, page.painter()->device());
     auto fitted = [&](const QString& s, int c) {
         const double width = (left[c + 1] - left[c] - 2 * pad) * page.pixelsPerMmX();
@@ -200,7 +219,7 @@ void drawTable(PageRenderer& page, const QRectF& area, const Table& table, const
         for (int c = 0; c < columns; ++c) {
             const QVariant v = cells.value(c);
             const bool number = !head && cellNumber(v) && v.typeId() != QMetaType::QString;
-            TextStyle s = head ? headStyle : cellStyle;
+            TextStyle s = head ? headStyle : cellStyle();
             if (number)
                 s.rightIn(left[c + 1] - left[c] - 2 * pad);
             page.text(left[c] + pad, y + pad, fitted(cellText(v), c), s);
@@ -211,24 +230,64 @@ void drawTable(PageRenderer& page, const QRectF& area, const Table& table, const
     for (const QString& caption : table.captions)
         captions << caption;
     drawRow(captions, true);
-    for (const QVariantList& row : table.rows) {
-        if (y + rowHeight > area.bottom()) {
-            page.newPage();
-            y = area.top();
-            drawRow(captions, true);
+    constexpr int slice = 1000;
+    for (int first = 0; first < table.rowCount; first += slice) {
+        for (const QVariantList& row : table.rows(first, slice)) {
+            if (y + rowHeight > area.bottom()) {
+                page.newPage();
+                y = area.top();
+                drawRow(captions, true);
+            }
+            drawRow(row, false);
         }
-        drawRow(row, false);
+        if (progress && !progress(std::min(table.rowCount, first + slice)))
+            return false;
     }
+    return true;
+}
+
+int estimatedPages(const TableSource& table, const QSizeF& areaMm, bool withTitle)
+{
+    // The cell font's line height on a 1200 dpi printer, in millimetres.
+    QFont f;
+    f.setFamilies(cellStyle().families);
+    f.setPointSizeF(cellStyle().pointSize);
+    const double line = QFontMetricsF(f).height() / QFontMetricsF(f).fontDpi() * 25.4 + 2.0;
+    const double first = areaMm.height() - (withTitle ? 10.0 : 0.0);
+    const int perPage = std::max(1, int(areaMm.height() / line) - 1);
+    const int onFirst = std::max(1, int(first / line) - 1);
+    if (table.rowCount <= onFirst)
+        return 1;
+    return 1 + (table.rowCount - onFirst + perPage - 1) / perPage;
 }
 
 void previewGrid(QWidget* parent, const DataGrid& grid, const QString& title)
 {
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                          QPageLayout::Millimeter);
-    const Table table = grid.table();
+    const TableSource table = grid.source();
+    const QSizeF size = a4.paintRect(QPageLayout::Millimeter).size();
+    // A preview keeps every page: a list of thousands of pages is asked
+    // about first, and its pages are drawn with progress and a cancel button.
+    const int pages = estimatedPages(table, size, !title.isEmpty());
+    if (pages > kPagesWithoutAsking && !ask(parent, QStringLiteral("共%1页，是否继续？").arg(pages)))
+        return;
     previewPages(parent, a4, [&](PageRenderer& page) {
-        const QRectF area(QPointF(0, 0), a4.paintRect(QPageLayout::Millimeter).size());
-        drawTable(page, area, table, title);
+        std::unique_ptr<QProgressDialog> dialog;
+        std::function<bool(int)> progress;
+        if (table.rowCount > 2000) {
+            dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在生成打印预览……"), QStringLiteral("取消"), 0,
+                                                       table.rowCount, parent);
+            dialog->setWindowTitle(QStringLiteral("请稍候"));
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setMinimumDuration(300);
+            progress = [&](int done) {
+                dialog->setValue(done);
+                QCoreApplication::processEvents();
+                return !dialog->wasCanceled();
+            };
+        }
+        drawSource(page, QRectF(QPointF(0, 0), size), table, title, progress);
     }, title);
 }
 

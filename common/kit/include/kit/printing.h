@@ -39,6 +39,7 @@ namespace kit {
 
 class DataGrid;
 struct Table;
+struct TableSource;
 
 struct TextStyle {
     // Tried in order; the first family installed is used.
@@ -130,8 +131,19 @@ void previewPages(QWidget* parent, const QPageLayout& layout,
 // page, cell borders and as many pages as the rows need. Columns share the
 // printable width in proportion to table.widths.
 void drawTable(PageRenderer& page, const QRectF& areaMm, const Table& table, const QString& title);
+// The same reading the rows in slices; `progress` is told the rows drawn
+// after each slice and stops the drawing by returning false (false then).
+bool drawSource(PageRenderer& page, const QRectF& areaMm, const TableSource& table, const QString& title,
+                const std::function<bool(int rowsDrawn)>& progress = {});
+// About how many pages drawSource needs for the table in an area.
+int estimatedPages(const TableSource& table, const QSizeF& areaMm, bool withTitle);
+
+// Previews of more pages than this ask first ("共N页，是否继续？").
+inline constexpr int kPagesWithoutAsking = 100;
 
 // Print preview of a grid with a bold page title (A4 portrait, 10 mm margins).
+// A list of more than kPagesWithoutAsking pages is asked about first, and a
+// long one is drawn with progress and can be cancelled.
 void previewGrid(QWidget* parent, const DataGrid& grid, const QString& title);
 
 }  // namespace kit
