@@ -51,6 +51,7 @@ private slots:
     void memberFilters_data();
     void memberFilters();
     void typingInTheSearchTextRunsTheQuery();
+    void memberRowColours();
     void shiftQueryIgnoresTypeFieldAndText();
     void birthdayTexts();
     void birthdayRange();
@@ -165,6 +166,27 @@ void BrowserTest::typingInTheSearchTextRunsTheQuery()
     QCOMPARE(ownNumbers(screen->grid(Tab::Members)), (QStringList{"001", "002", "003"}));
     QTest::keyClicks(screen->searchText(), QStringLiteral("3"));
     QCOMPARE(ownNumbers(screen->grid(Tab::Members)), QStringList{"003"});
+}
+
+void BrowserTest::memberRowColours()
+{
+    addMembers();
+    screen->runQuery(Tab::Members);
+    kit::DataGrid *grid = screen->grid(Tab::Members);
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QModelIndex cell = grid->model()->index(r, 2);
+        const QVariant background = grid->model()->data(cell, Qt::BackgroundRole);
+        const QVariant text = grid->model()->data(cell, Qt::ForegroundRole);
+        const QString state = grid->row(r).text("状态");
+        if (state == QStringLiteral("已过期")) {
+            QCOMPARE(background.value<QColor>(), QColor(255, 255, 128));
+        } else if (state == QStringLiteral("已挂失")) {
+            QCOMPARE(background.value<QColor>(), QColor(Qt::red));
+            QCOMPARE(text.value<QColor>(), QColor(Qt::white));
+        } else {
+            QVERIFY(!background.isValid());
+        }
+    }
 }
 
 void BrowserTest::shiftQueryIgnoresTypeFieldAndText()

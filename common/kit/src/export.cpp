@@ -374,7 +374,8 @@ bool sourceXlsx(const QString& path, const TableSource& source, QString* error, 
         for (int c = 0; c < source.captions.size() && !failed; ++c) {
             const QVariant v = row.value(c);
             if (isNumber(v)) {
-                failed = worksheet_write_number(sheet, at, lxw_col_t(c), v.toDouble(), nullptr);
+                // The value as shown, without floating-point noise.
+                failed = worksheet_write_number(sheet, at, lxw_col_t(c), numberText(v.toDouble()).toDouble(), nullptr);
             } else {
                 const QString text = cellText(v);
                 if (!text.isEmpty())
