@@ -11,8 +11,8 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
   libgl-dev libegl-dev libglu1-mesa-dev
   libsodium-dev nettle-dev libsqlite3-dev sqlite3
-  # xlsx export of long lists
-  libxlsxwriter-dev
+  # xlsx export of long lists (its pkg-config file links zlib as well)
+  libxlsxwriter-dev zlib1g-dev
   # Qt's own dialogs and buttons in Chinese
   qt6-translations-l10n
   # tests: independent readers of exported files and printed pages, fonts,
