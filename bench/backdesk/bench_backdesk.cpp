@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -193,8 +194,8 @@ int main(int argc, char **argv)
     browser.show();
     QCoreApplication::processEvents();
 
-    std::printf("%-16s %9s %12s %12s %12s %9s %9s\n", "list", "rows", "first rows", "whole list", "bare stmt",
-                "peak MB", "now MB");
+    std::printf("%-16s %9s %12s %12s %12s %12s %9s %9s\n", "list", "rows", "first rows", "footers", "whole list",
+                "bare stmt", "peak MB", "now MB");
     using Tab = backdesk::TFhyzl::Tab;
     const struct {
         Tab tab;
@@ -207,12 +208,24 @@ int main(int argc, char **argv)
         if (t.tab == Tab::Totals)
             browser.cutoff()->setDate(QDate::currentDate().addDays(1));
         QCoreApplication::processEvents();
+        kit::DataGrid *grid = browser.grid(t.tab);
         QElapsedTimer timer;
+        // The first rows are on screen when the list is first reset with
+        // rows and painted: a long list shows them before all its keys are read.
+        double first = -1;
+        const auto watch = QObject::connect(grid->model(), &QAbstractItemModel::modelReset, grid, [&] {
+            if (first < 0 && grid->rowCount() > 0) {
+                grid->view()->viewport()->repaint();
+                first = timer.nsecsElapsed() / 1e6;
+            }
+        });
         timer.start();
         browser.runQuery(t.tab);
-        QCoreApplication::processEvents(); // layout and the first paint
-        const double first = timer.nsecsElapsed() / 1e6;
-        kit::DataGrid *grid = browser.grid(t.tab);
+        QCoreApplication::processEvents(); // layout and the paint of the whole list
+        const double ready = timer.nsecsElapsed() / 1e6;
+        QObject::disconnect(watch);
+        if (first < 0)
+            first = ready;
         timer.restart();
         const kit::TableSource source = grid->source();
         qint64 cells = 0;
@@ -221,8 +234,8 @@ int main(int argc, char **argv)
         const double whole = timer.nsecsElapsed() / 1e6;
         const auto [bareRows, bareMs] = bare(db, browser.statement(t.tab));
         const auto [peak, now] = memoryMb();
-        std::printf("%-16s %9d %9.0f ms %9.0f ms %9.0f ms %9.0f %9.0f\n", t.name, grid->rowCount(), first, whole,
-                    bareMs, peak, now);
+        std::printf("%-16s %9d %9.0f ms %9.0f ms %9.0f ms %9.0f ms %9.0f %9.0f\n", t.name, grid->rowCount(), first,
+                    ready, whole, bareMs, peak, now);
         if (bareRows != grid->rowCount() || cells != grid->rowCount())
             std::printf("  rows differ: grid %d, read %lld, statement %lld\n", grid->rowCount(), (long long)cells,
                         (long long)bareRows);

@@ -73,6 +73,7 @@ struct GridModel::Paged {
     int keyField = -1;
     std::vector<QVariant> keys;
     QStringList sums;  // per column: the sum footer's text, empty otherwise
+    bool complete = true;  // false while the keys are still being read
     mutable QHash<int, Page> pages;
     mutable QList<int> recent;  // page numbers, most recently used last
     mutable std::unique_ptr<QSqlQuery> pageQuery;
@@ -178,13 +179,84 @@ bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement,
     if (paged->keyField < 0)
         throw store::DbError(QStringLiteral("列表没有关键列“%1”").arg(statement.key), statement.sql);
 
+    // What the list showed before, put back when the reading is cancelled.
+    const QStringList oldFields = fields_;
+    const auto oldIndex = index_;
+    const QList<QVariantList> oldRecords = records_;
+    const QList<RowColours> oldColours = colours_;
+    const auto oldPaged = paged_;
+
     std::vector<QVariant> keys;
     QStringList sums;
-    if (!scan(*paged, {}, Qt::AscendingOrder, parent, keys, sums))
+    bool early = false;
+    auto restore = [&] {
+        beginResetModel();
+        fields_ = oldFields;
+        index_ = oldIndex;
+        records_ = oldRecords;
+        colours_ = oldColours;
+        paged_ = oldPaged;
+        resolveColumns();
+        recompute();
+        endResetModel();
+        emit footerChanged();
+    };
+    bool complete = false;
+    try {
+        complete = scan(*paged, {}, Qt::AscendingOrder, parent, keys, sums,
+                               [&](const std::vector<QVariant>& first) {
+                                   // The first rows on screen at once; the
+                                   // count and sums follow when all are read.
+                                   early = true;
+                                   auto provisional = std::make_shared<Paged>();
+                                   provisional->db = paged->db;
+                                   provisional->statement = paged->statement;
+                                   provisional->fields = paged->fields;
+                                   provisional->keyField = paged->keyField;
+                                   provisional->keys = first;
+                                   provisional->pageQuery = std::move(paged->pageQuery);
+                                   provisional->complete = false;
+                                   install(provisional);
+                                   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                               });
+    } catch (...) {
+        if (early)
+            restore();
+        throw;
+    }
+    if (early) {
+        paged->pageQuery = std::move(paged_->pageQuery);
+        paged_->pageQuery.reset();
+    }
+    if (!complete) {
+        if (early)
+            restore();
         return false;
+    }
     paged->keys = std::move(keys);
     paged->sums = sums;
+    if (early) {
+        // The rows read after the first ones join the list shown; the pages
+        // read so far stay.
+        const int shown = int(paged_->keys.size());
+        const int total = int(paged->keys.size());
+        paged->pages = std::move(paged_->pages);
+        paged->recent = std::move(paged_->recent);
+        if (total > shown)
+            beginInsertRows({}, shown, total - 1);
+        paged_ = paged;
+        if (total > shown)
+            endInsertRows();
+        recompute();
+        emit footerChanged();
+        return true;
+    }
+    install(paged);
+    return true;
+}
 
+void GridModel::install(const std::shared_ptr<Paged>& paged)
+{
     beginResetModel();
     fields_ = paged->fields;
     auto index = std::make_shared<QHash<QString, int>>();
@@ -199,14 +271,14 @@ bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement,
     recompute();
     endResetModel();
     emit footerChanged();
-    return true;
 }
 
 // Reads the keys of every row in list order (or sorted by one field) and the
 // sums of the sum columns, in one pass over the statement. Long work shows a
 // progress window; false when it was cancelled.
 bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
-                     std::vector<QVariant>& keys, QStringList& sums) const
+                     std::vector<QVariant>& keys, QStringList& sums,
+                     const std::function<void(const std::vector<QVariant>&)>& firstRows) const
 {
     QStringList select{quoted(paged.fields[paged.keyField])};
     QList<int> sumColumn;  // per column: its place in the select, -1 when none
@@ -250,6 +322,14 @@ bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrde
         return !progress->wasCanceled();
     };
     auto add = [&](int c, double v) { totals[c].add(v); };
+    // A long list shows its first rows while the rest of its keys are read.
+    bool shown = !firstRows;
+    auto showEarly = [&] {
+        if (!shown && keys.size() % 256 == 0 && timer.elapsed() > 150) {
+            shown = true;
+            firstRows(keys);
+        }
+    };
 
     const QVariant handle = paged.db.driver() ? paged.db.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
@@ -317,6 +397,7 @@ bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrde
                     break;
                 }
             }
+            showEarly();
             if (keys.size() % 4096 == 0 && !carryOn()) {
                 keys.clear();
                 return false;
@@ -337,6 +418,7 @@ bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrde
             for (int c = 0; c < sumColumn.size(); ++c)
                 if (sumColumn[c] > 0)
                     add(c, cellNumber(q.value(sumColumn[c])).value_or(0.0));
+            showEarly();
             if (keys.size() % 4096 == 0 && !carryOn()) {
                 q.finish();
                 keys.clear();
@@ -402,8 +484,13 @@ void GridModel::recompute()
             switch (f.kind) {
             case FooterKind::None: footers_ << QString(); break;
             case FooterKind::Text: footers_ << f.text; break;
-            case FooterKind::Count: footers_ << QString::number(paged_->keys.size()); break;
-            case FooterKind::Sum: footers_ << (paged_->sums.value(c).isEmpty() ? QStringLiteral("0") : paged_->sums.value(c)); break;
+            case FooterKind::Count:
+                footers_ << (paged_->complete ? QString::number(paged_->keys.size()) : QStringLiteral("…"));
+                break;
+            case FooterKind::Sum:
+                footers_ << (!paged_->complete ? QStringLiteral("…")
+                             : paged_->sums.value(c).isEmpty() ? QStringLiteral("0") : paged_->sums.value(c));
+                break;
             }
         }
         return;

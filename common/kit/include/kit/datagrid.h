@@ -184,7 +184,9 @@ private:
     const RowColours* coloursOf(int r) const;
     void sortPaged(int field, Qt::SortOrder order);
     bool scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
-              std::vector<QVariant>& keys, QStringList& sums) const;
+              std::vector<QVariant>& keys, QStringList& sums,
+              const std::function<void(const std::vector<QVariant>&)>& firstRows = {}) const;
+    void install(const std::shared_ptr<Paged>& paged);
 
     QList<Column> columns_;
     QStringList fields_;
