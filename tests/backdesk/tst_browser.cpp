@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -515,6 +516,14 @@ void BrowserTest::showingAgain()
     QCOMPARE(screen->filters(Tab::Members).fromTime->time(), QTime(9, 30));
     QCOMPARE(screen->filters(Tab::Members).toDate->date(), QDate::currentDate());
     QCOMPARE(screen->cutoff()->date(), QDate(2025, 1, 1));
+    const QString shots = qEnvironmentVariable("MC_SHOTS");
+    if (!shots.isEmpty()) {
+        screen->resize(1200, 600);
+        screen->lost()->setChecked(false);
+        screen->runQuery(Tab::Members);
+        QTest::qWait(50);
+        screen->grab().save(QDir(shots).filePath(QStringLiteral("browser.png")));
+    }
 }
 
 QTEST_MAIN(BrowserTest)
