@@ -1,4 +1,5 @@
 #include "browser/tfhyzj.h"
+#include "screenparts.h"
 
 #include "kit/datagrid.h"
 #include "kit/export.h"
@@ -24,16 +25,15 @@ TFhyzj::TFhyzj(Context &context, QWidget *parent)
 
     m_ownNumber = new QLabel(QStringLiteral("会员卡自编号—"));
     m_name = new QLabel(QStringLiteral("姓名—"));
-    auto *close = new QToolButton;
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close->setToolTip(QStringLiteral("返回"));
-    close->setAutoRaise(true);
+    m_print = new QPushButton(QStringLiteral("打印"));
+    m_export = new QPushButton(QStringLiteral("输出到EXECL"));
+    m_return = new QPushButton(QStringLiteral("返回"));
     auto *header = new QHBoxLayout;
     header->addWidget(m_ownNumber);
     header->addSpacing(32);
     header->addWidget(m_name);
     header->addStretch();
-    header->addWidget(close);
+    header->addWidget(closePicture(m_return));
 
     m_grid = new kit::DataGrid;
     const kit::Footer sum = kit::footer::sum();
@@ -51,25 +51,15 @@ TFhyzj::TFhyzj(Context &context, QWidget *parent)
         {QStringLiteral("收银时间"), QStringLiteral("收银时间")},
     });
 
-    m_print = new QPushButton(QStringLiteral("打印"));
-    m_export = new QPushButton(QStringLiteral("输出到EXECL"));
-    m_return = new QPushButton(QStringLiteral("返回"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_print, m_export, m_return}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(new QLabel(
         QStringLiteral("此处显示的是该会员卡的详细资金记录，如客户有疑问，可以在这里打印详细清单。")));
     layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({m_print, m_export, m_return}));
     resize(960, 560);
 
-    connect(close, &QToolButton::clicked, m_return, &QPushButton::click);
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_print, &QPushButton::clicked, this, [this] {
         kit::guard(this, [this] { kit::previewGrid(this, *m_grid, QStringLiteral("会员资金记录表")); });

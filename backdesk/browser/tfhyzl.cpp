@@ -1,6 +1,7 @@
 #include "browser/tfhyzl.h"
 
 #include "browser/tfhyzj.h"
+#include "screenparts.h"
 
 #include "kit/export.h"
 #include "kit/fields.h"
@@ -132,10 +133,9 @@ TFhyzl::TFhyzl(Context &context, QWidget *parent)
     m_tabs->addTab(buildDeleted(), QString::fromUtf8(tabCaptions[Deleted]));
     m_tabs->addTab(buildTotals(), QString::fromUtf8(tabCaptions[Totals]));
 
-    auto *close = new QToolButton;
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close->setToolTip(QStringLiteral("返回"));
-    close->setAutoRaise(true);
+    m_print = new QPushButton(QStringLiteral("打印明细"));
+    m_export = new QPushButton(QStringLiteral("导出EXECL"));
+    m_return = new QPushButton(QStringLiteral("返回  "));
     auto *header = new QHBoxLayout;
     auto *caption = new QLabel(QStringLiteral("会员资料"));
     QFont f = caption->font();
@@ -144,26 +144,15 @@ TFhyzl::TFhyzl(Context &context, QWidget *parent)
     caption->setFont(f);
     header->addWidget(caption);
     header->addStretch();
-    header->addWidget(close);
-
-    m_print = new QPushButton(QStringLiteral("打印明细"));
-    m_export = new QPushButton(QStringLiteral("导出EXECL"));
-    m_return = new QPushButton(QStringLiteral("返回  "));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_print, m_export, m_return}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    header->addWidget(closePicture(m_return));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(m_tabs, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({m_print, m_export, m_return}));
 
     m_fund = new TFhyzj(context, this);
 
-    connect(close, &QToolButton::clicked, m_return, &QPushButton::click);
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_print, &QPushButton::clicked, this, [this] { kit::guard(this, [this] { printList(); }); });
     connect(m_export, &QPushButton::clicked, this, [this] { kit::guard(this, [this] { exportList(); }); });

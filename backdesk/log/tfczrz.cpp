@@ -1,4 +1,5 @@
 #include "log/tfczrz.h"
+#include "screenparts.h"
 
 #include "kit/datagrid.h"
 #include "kit/export.h"
@@ -36,29 +37,17 @@ TFczrz::TFczrz(Context &context, QWidget *parent)
     auto *tabs = new QTabWidget;
     tabs->addTab(m_grid, QStringLiteral("操作日志"));
 
-    auto *close = new QToolButton;
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close->setToolTip(QStringLiteral("返回"));
-    close->setAutoRaise(true);
-    auto *header = new QHBoxLayout;
-    header->addStretch();
-    header->addWidget(close);
-
     m_export = new QPushButton(QStringLiteral("导出EXECL"));
     m_return = new QPushButton(QStringLiteral("返回  "));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_export, m_return}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    auto *header = new QHBoxLayout;
+    header->addStretch();
+    header->addWidget(closePicture(m_return));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(tabs, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({m_export, m_return}));
     resize(900, 560);
 
-    connect(close, &QToolButton::clicked, m_return, &QPushButton::click);
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_export, &QPushButton::clicked, this, [this] {
         kit::guard(this, [this] { kit::exportGrid(this, *m_grid, kit::dated(QStringLiteral("操作日志"))); });

@@ -1,4 +1,5 @@
 #include "statistics/tfhyxstj.h"
+#include "screenparts.h"
 
 #include "kit/datagrid.h"
 #include "kit/export.h"
@@ -81,31 +82,21 @@ TFhyxstj::TFhyxstj(Context &context, QWidget *parent)
     auto *tabs = new QTabWidget;
     tabs->addTab(page, QStringLiteral("收款统计    "));
 
-    auto *close = new QToolButton;
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close->setToolTip(QStringLiteral("返回"));
-    close->setAutoRaise(true);
+    m_export = new QPushButton(QStringLiteral("导出EXECL"));
+    m_return = new QPushButton(QStringLiteral("返回  "));
     auto *header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("此处显示为当班的收款情况，您也可以输处到EXECL。")));
     header->addStretch();
-    header->addWidget(close);
-
-    m_export = new QPushButton(QStringLiteral("导出EXECL"));
-    m_return = new QPushButton(QStringLiteral("返回  "));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_query, m_report, m_export, m_return})
-        b->setAutoDefault(false);
-    buttons->addWidget(m_export);
-    buttons->addWidget(m_return);
+    header->addWidget(closePicture(m_return));
+    m_query->setAutoDefault(false);
+    m_report->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(tabs, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({m_export, m_return}));
     resize(1000, 600);
 
-    connect(close, &QToolButton::clicked, m_return, &QPushButton::click);
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_query, &QPushButton::clicked, this, &TFhyxstj::runAll);
     connect(m_cashier, &QComboBox::currentIndexChanged, this, &TFhyxstj::runChosen);

@@ -256,27 +256,29 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     const double screenMs = timer.nsecsElapsed() / 1e6 / runs;
-    const kit::Statement totals{
-        QStringLiteral("select 付款方式,sum(cast(round(充值金额*100) as integer)) AS 应收分  from 储值流水表 "
-                       "where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式"),
-        {{QStringLiteral(":sj1"), store::dateTimeText(context.shiftFrom)},
-         {QStringLiteral(":sj2"), store::dateTimeText(context.shiftTo)}},
-        {}};
-    double bareMs = 0;
-    for (int i = 0; i < runs; ++i)
-        bareMs += bare(db, totals).second;
-    kit::Statement plain = totals;
-    plain.sql = QStringLiteral("select 付款方式,sum(充值金额) AS 应收额  from 储值流水表 not indexed "
-                               "where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式");
-    double scanMs = 0;
-    for (int i = 0; i < runs; ++i)
-        scanMs += bare(db, plain).second;
-    kit::Statement timeIndex = totals;
-    timeIndex.sql = QStringLiteral("select 付款方式,sum(充值金额) AS 应收额  from 储值流水表 indexed by 储值流水表_收银时间 "
-                                   "where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式");
-    double timeIndexMs = 0;
-    for (int i = 0; i < runs; ++i)
-        timeIndexMs += bare(db, timeIndex).second;
+    // The same totals bare: through the covering index (the plan the
+    // program gets), and forced off it onto a plain scan and onto the time
+    // index alone.
+    const QList<kit::Statement> plans = [&] {
+        const QString tail = QStringLiteral(
+            " where (收银时间 between :sj1 and :sj2) and 付款方式<>'' GROUP BY 付款方式");
+        const QList<QPair<QString, QVariant>> binds{{QStringLiteral(":sj1"), store::dateTimeText(context.shiftFrom)},
+                                                     {QStringLiteral(":sj2"), store::dateTimeText(context.shiftTo)}};
+        QList<kit::Statement> out;
+        for (const char *from : {"储值流水表", "储值流水表 not indexed", "储值流水表 indexed by 储值流水表_收银时间"})
+            out.append({QStringLiteral("select 付款方式,sum(cast(round(充值金额*100) as integer)) AS 应收分 from ")
+                            + QString::fromUtf8(from) + tail,
+                        binds, {}});
+        return out;
+    }();
+    QList<double> planMs;
+    for (const kit::Statement &plan : plans) {
+        double ms = 0;
+        for (int i = 0; i < runs; ++i)
+            ms += bare(db, plan).second;
+        planMs << ms / runs;
+    }
+    const double bareMs = planMs[0] * runs, scanMs = planMs[1] * runs, timeIndexMs = planMs[2] * runs;
     std::printf("收款统计 (a year, %d methods): screen %.0f ms, bare statement %.0f ms; without the covering index: "
                 "plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
                 statistics.grid()->rowCount(), screenMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);

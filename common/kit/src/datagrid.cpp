@@ -2,6 +2,7 @@
 
 #include "kit/keys.h"
 #include "kit/numbers.h"
+#include "progress.h"
 #include "store/errors.h"
 
 #include <QAbstractItemView>
@@ -310,16 +311,11 @@ bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrde
         if (timer.elapsed() < 300)
             return true;
         if (!progress) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取列表……"), QStringLiteral("取消"), 0,
-                                                         0, parent);
-            progress->setWindowTitle(QStringLiteral("请稍候"));
-            progress->setWindowModality(Qt::ApplicationModal);
-            progress->setMinimumDuration(0);
+            progress = detail::progressWindow(parent, QString(), 0, 0);
             progress->show();
         }
         progress->setLabelText(QStringLiteral("正在读取列表……已读%1行").arg(keys.size()));
-        QCoreApplication::processEvents();
-        return !progress->wasCanceled();
+        return detail::stepProgress(*progress, 0);
     };
     auto add = [&](int c, double v) { totals[c].add(v); };
     // A long list shows its first rows while the rest of its keys are read.

@@ -2,6 +2,7 @@
 
 #include "kit/messages.h"
 #include "kit/numbers.h"
+#include "progress.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -183,6 +184,31 @@ bool eachRow(const TableSource& source, const ExportProgress& progress,
 
 const QString cancelled = QStringLiteral("导出已取消");
 
+// The progress callback of the writers: the caller's, with the reason set
+// when it stops the work.
+ExportProgress goingOn(QString* error, const ExportProgress& progress)
+{
+    return [error, progress](int done) {
+        if (!progress || progress(done))
+            return true;
+        if (error)
+            *error = cancelled;
+        return false;
+    };
+}
+
+// After each slice: writes the text gathered so far (UTF-8, or Latin-1 for
+// RTF, which escapes everything else), then tells the progress.
+ExportProgress flushing(Sink& out, QString& text, QString* error, const ExportProgress& progress, bool latin1 = false)
+{
+    return [&out, &text, error, next = goingOn(error, progress), latin1](int done) {
+        if (!out.write(latin1 ? text.toLatin1() : text.toUtf8(), error))
+            return false;
+        text.clear();
+        return next(done);
+    };
+}
+
 QString xlsTooLong(int rows)
 {
     return QStringLiteral("该列表共有%1行，Excel Files(*.xls)最多只能保存%2行，请选择“Excel 2007 Files(*.xlsx)”导出。")
@@ -230,12 +256,7 @@ bool sourceHtm(const QString& path, const TableSource& source, QString* error, c
     if (!out.write(head.toUtf8(), error))
         return false;
     QString chunk;
-    const bool done = eachRow(source, [&](int done) {
-        if (!out.write(chunk.toUtf8(), error))
-            return false;
-        chunk.clear();
-        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
-    }, [&](const QVariantList& row) {
+    const bool done = eachRow(source, flushing(out, chunk, error, progress), [&](const QVariantList& row) {
         chunk += QStringLiteral("<tr>");
         for (int c = 0; c < source.captions.size(); ++c) {
             const QVariant v = row.value(c);
@@ -264,12 +285,7 @@ bool sourceTxt(const QString& path, const TableSource& source, QString* error, c
                    error))
         return false;
     QString chunk;
-    const bool done = eachRow(source, [&](int done) {
-        if (!out.write(chunk.toUtf8(), error))
-            return false;
-        chunk.clear();
-        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
-    }, [&](const QVariantList& row) {
+    const bool done = eachRow(source, flushing(out, chunk, error, progress), [&](const QVariantList& row) {
         QStringList cells;
         for (int c = 0; c < source.captions.size(); ++c)
             cells << plainCell(row.value(c));
@@ -313,12 +329,7 @@ bool sourceRtf(const QString& path, const TableSource& source, QString* error, c
     if (!out.open(error))
         return false;
     rowText(source.captions, true);
-    const bool done = eachRow(source, [&](int done) {
-        if (!out.write(rtf.toLatin1(), error))
-            return false;
-        rtf.clear();
-        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
-    }, [&](const QVariantList& row) {
+    const bool done = eachRow(source, flushing(out, rtf, error, progress, true), [&](const QVariantList& row) {
         QStringList cells;
         for (int c = 0; c < columns; ++c)
             cells << cellText(row.value(c));
@@ -368,9 +379,7 @@ bool sourceXlsx(const QString& path, const TableSource& source, QString* error, 
     for (int c = 0; c < source.captions.size() && !failed; ++c)
         failed = worksheet_write_string(sheet, 0, lxw_col_t(c), source.captions[c].toUtf8().constData(), bold);
     lxw_row_t at = 1;
-    const bool done = !failed && eachRow(source, [&](int done) {
-        return !progress || progress(done) || ((error ? *error = cancelled : QString()), false);
-    }, [&](const QVariantList& row) {
+    const bool done = !failed && eachRow(source, goingOn(error, progress), [&](const QVariantList& row) {
         for (int c = 0; c < source.captions.size() && !failed; ++c) {
             const QVariant v = row.value(c);
             if (isNumber(v)) {
@@ -473,16 +482,8 @@ QString exportSource(QWidget* parent, const TableSource& source, const QString& 
     std::unique_ptr<QProgressDialog> dialog;
     ExportProgress progress;
     if (source.rowCount > 5000) {
-        dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0,
-                                                   source.rowCount, parent);
-        dialog->setWindowTitle(QStringLiteral("请稍候"));
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->setMinimumDuration(300);
-        progress = [&](int done) {
-            dialog->setValue(done);
-            QCoreApplication::processEvents();
-            return !dialog->wasCanceled();
-        };
+        dialog = detail::progressWindow(parent, QStringLiteral("正在导出……"), source.rowCount);
+        progress = [&](int done) { return detail::stepProgress(*dialog, done); };
     }
     QString error;
     if (!writeSource(path, source, ExportFormat(index), &error, progress)) {

@@ -3,6 +3,7 @@
 #include "kit/datagrid.h"
 #include "kit/messages.h"
 #include "kit/numbers.h"
+#include "progress.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -276,16 +277,8 @@ void previewGrid(QWidget* parent, const DataGrid& grid, const QString& title)
         std::unique_ptr<QProgressDialog> dialog;
         std::function<bool(int)> progress;
         if (table.rowCount > 2000) {
-            dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在生成打印预览……"), QStringLiteral("取消"), 0,
-                                                       table.rowCount, parent);
-            dialog->setWindowTitle(QStringLiteral("请稍候"));
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setMinimumDuration(300);
-            progress = [&](int done) {
-                dialog->setValue(done);
-                QCoreApplication::processEvents();
-                return !dialog->wasCanceled();
-            };
+            dialog = detail::progressWindow(parent, QStringLiteral("正在生成打印预览……"), table.rowCount);
+            progress = [&](int done) { return detail::stepProgress(*dialog, done); };
         }
         drawSource(page, QRectF(QPointF(0, 0), size), table, title, progress);
     }, title);
