@@ -78,6 +78,7 @@ struct GridModel::Paged {
     mutable QHash<int, Page> pages;
     mutable QList<int> recent;  // page numbers, most recently used last
     mutable std::unique_ptr<QSqlQuery> pageQuery;
+    mutable std::unique_ptr<QSqlQuery> bulkQuery;  // for the columns shown now
 
     QString pageSql() const
     {
@@ -641,34 +642,108 @@ TableSource GridModel::source() const
     return s;
 }
 
+namespace {
+
+// A cell as exports and printing take it: whole numbers and amounts as
+// numbers (amounts as shown, without noise), everything else as its text.
+QVariant tableCell(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QVariant(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant(numberText(v.toDouble()).toDouble());
+    default:
+        return QVariant(cellText(v));
+    }
+}
+
+constexpr int kBulkRows = kPageRows;
+
+}  // namespace
+
 QList<QVariantList> GridModel::tableRows(int first, int count) const
 {
     QList<QVariantList> out;
+    first = std::max(0, first);
     const int end = std::min(rowCount(), first + count);
     out.reserve(std::max(0, end - first));
-    for (int r = std::max(0, first); r < end; ++r) {
+    if (paged_ && end - first > kPageRows)
+        return bulkRows(first, end);
+    for (int r = first; r < end; ++r) {
         QVariantList cells;
-        for (int c = 0; c < columns_.size(); ++c) {
-            const QVariant v = cell(r, c);
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                cells << QVariant(v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                // The value as shown, without noise.
-                cells << QVariant(numberText(v.toDouble()).toDouble());
-                break;
-            default:
-                cells << QVariant(cellText(v));
-            }
-        }
+        for (int c = 0; c < columns_.size(); ++c)
+            cells << tableCell(cell(r, c));
         out << cells;
+    }
+    return out;
+}
+
+// Many rows of a statement at once (an export, a print): only the shown
+// columns are read, kBulkRows keys a statement, past the page cache.
+QList<QVariantList> GridModel::bulkRows(int first, int end) const
+{
+    Paged& p = *paged_;
+    QStringList select{quoted(p.fields[p.keyField])};
+    QList<int> at;  // per column: its place in the select, -1 when missing
+    for (int c = 0; c < columns_.size(); ++c) {
+        const int f = columnField_.value(c, -1);
+        at << (f < 0 ? -1 : int(select.size()));
+        if (f >= 0)
+            select << quoted(p.fields[f]);
+    }
+    if (!p.bulkQuery) {
+        QString in;
+        for (int i = 0; i < kBulkRows; ++i)
+            in += (i ? QStringLiteral(",:b%1") : QStringLiteral(":b%1")).arg(i);
+        p.bulkQuery = std::make_unique<QSqlQuery>(p.db);
+        p.bulkQuery->setForwardOnly(true);
+        if (!p.bulkQuery->prepare(QStringLiteral("select %1 from (%2) where %3 in (%4)")
+                                      .arg(select.join(QLatin1Char(',')), p.statement.sql,
+                                           quoted(p.statement.key), in)))
+            qWarning("grid rows: %s", qPrintable(p.bulkQuery->lastError().text()));
+    }
+    QSqlQuery& q = *p.bulkQuery;
+    QList<QVariantList> out;
+    out.reserve(end - first);
+    for (int from = first; from < end; from += kBulkRows) {
+        const int n = std::min(kBulkRows, end - from);
+        QHash<QString, int> place;
+        p.bindStatement(q);
+        for (int i = 0; i < kBulkRows; ++i) {
+            const QVariant key = i < n ? p.keys[from + i] : QVariant();
+            q.bindValue(QStringLiteral(":b%1").arg(i), key);
+            if (i < n)
+                place.insert(key.toString(), i);
+        }
+        QList<QVariantList> rows(n);
+        if (q.exec()) {
+            while (q.next()) {
+                const int i = place.value(q.value(0).toString(), -1);
+                if (i < 0)
+                    continue;
+                QVariantList cells;
+                cells.reserve(columns_.size());
+                for (int c = 0; c < columns_.size(); ++c)
+                    cells << (at[c] < 0 ? QVariant(QString()) : tableCell(q.value(at[c])));
+                rows[i] = cells;
+            }
+        } else {
+            qWarning("grid rows: %s", qPrintable(q.lastError().text()));
+        }
+        q.finish();
+        for (QVariantList& cells : rows) {
+            // A row gone since the list was run stays, empty.
+            if (cells.isEmpty())
+                cells = QVariantList(columns_.size(), QVariant(QString()));
+            out << cells;
+        }
     }
     return out;
 }

@@ -182,6 +182,7 @@ private:
     QVariant cell(int r, int column) const;
     const QVariantList* record(int r) const;
     const RowColours* coloursOf(int r) const;
+    QList<QVariantList> bulkRows(int first, int end) const;
     void sortPaged(int field, Qt::SortOrder order);
     bool scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
               std::vector<QVariant>& keys, QStringList& sums,
