@@ -88,8 +88,16 @@ void TFskbb::draw(kit::PageRenderer &page) const
         }
         y += rowHeight;
     };
-    drawRow({QStringLiteral("付款方式"), QStringLiteral("应收金额"), QStringLiteral("实收金额")}, head);
+    const QStringList headings{QStringLiteral("付款方式"), QStringLiteral("应收金额"), QStringLiteral("实收金额")};
+    const double bottom = a4.paintRect(QPageLayout::Millimeter).height();
+    drawRow(headings, head);
     for (const MethodTotal &r : m_rows) {
+        if (y + rowHeight > bottom) {
+            // More methods than a page holds: the table goes on overleaf.
+            page.newPage();
+            y = 0;
+            drawRow(headings, head);
+        }
         const QString amount = store::moneyText(r.cents);
         drawRow({r.method, amount, amount}, line);
     }

@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLegend>
 #include <QProcess>
 #include <QPushButton>
@@ -199,6 +200,8 @@ void StatisticsTest::reportReadBack()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QVERIFY(screen->report().writePdf(pdf));
+    if (const QString shots = qEnvironmentVariable("MC_SHOTS"); !shots.isEmpty())
+        QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("report.pdf")));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished());
