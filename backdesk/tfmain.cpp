@@ -1,5 +1,9 @@
 #include "tfmain.h"
 
+#include "sms/tfdxzx.h"
+
+#include "records/customerscreens.h"
+
 #include "signin/tfyhsz.h"
 
 #include "kit/fields.h"
@@ -76,6 +80,8 @@ TFmain::TFmain(store::Store &store, QWidget *parent)
     layout->addWidget(buildShiftBar());
 
     m_operators = new signin::TFyhsz(m_context.session, this);
+    m_customers = new records::TFkhzl(m_context.session, records::Desk::Back, this);
+    m_sms = new TFdxzx(this);
     layout->addWidget(buildMenu());
     layout->addWidget(buildBody(), 1);
     layout->addWidget(buildBottomLine());
@@ -199,8 +205,8 @@ QWidget *TFmain::buildMenu()
     // buttons of their own.
     const Entry more[] = {
         {"系统参数(&S)", "系统参数", nullptr, QStyle::SP_FileDialogListView},
-        {"客户档案(&K)", "客户档案管理", nullptr, QStyle::SP_DirOpenIcon},
-        {"短信中心(&M)", "短信中心管理", nullptr, QStyle::SP_MessageBoxInformation},
+        {"客户档案(&K)", "客户档案管理", m_customers, QStyle::SP_DirOpenIcon},
+        {"短信中心(&M)", "短信中心管理", m_sms, QStyle::SP_MessageBoxInformation},
     };
 
     auto *box = new QWidget;

@@ -25,7 +25,13 @@ namespace signin {
 class TFyhsz;
 }
 
+namespace records {
+class TFkhzl;
+}
+
 namespace backdesk {
+
+class TFdxzx;
 
 // The back office's workstation name, written as the computer of its
 // operation-log rows.
@@ -62,6 +68,8 @@ public:
     // The four contact lines, caption and text ("联系人：王经理").
     QStringList contactLines() const;
     signin::TFyhsz *operatorScreen() const { return m_operators; }
+    records::TFkhzl *customerScreen() const { return m_customers; }
+    TFdxzx *smsScreen() const { return m_sms; }
 
 signals:
     // "更换操作员(F10)" and F10.
@@ -102,6 +110,8 @@ private:
     QLabel *m_weekday;
 
     signin::TFyhsz *m_operators;
+    records::TFkhzl *m_customers;
+    TFdxzx *m_sms;
 };
 
 } // namespace backdesk
