@@ -49,7 +49,7 @@ public:
         frontdesk::addCardScreens(*screen);
         signIn(user);
         screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         screen->focusCardNumber();
     }
 
