@@ -32,8 +32,7 @@ public:
     std::unique_ptr<frontdesk::TFprint> print;
     std::unique_ptr<frontdesk::TFMemberMain> screen;
 
-    // Writes the sample data; `operators` adds operators by user name with
-    // their rights.
+    // Writes the sample data into the folder and opens it.
     void setUpData()
     {
         sample::write(tmp.path());
@@ -51,6 +50,15 @@ public:
         screen->show();
         QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         screen->focusCardNumber();
+    }
+
+    // Closes the screen and the store and starts a new empty folder.
+    void tearDown()
+    {
+        screen.reset();
+        store.reset();
+        tmp.~QTemporaryDir();
+        new (&tmp) QTemporaryDir();
     }
 
     void signIn(const QString &user) { screen->setOperator(*signin::Operator::load(*store, user)); }

@@ -77,14 +77,7 @@ private slots:
         f.openScreen();
     }
 
-    void cleanup()
-    {
-        f.screen.reset();
-        f.store.reset();
-        f.tmp.remove();
-        f.tmp.~QTemporaryDir();
-        new (&f.tmp) QTemporaryDir();
-    }
+    void cleanup() { f.tearDown(); }
 
     void searchFindsTextAnywhereInTheColumn()
     {

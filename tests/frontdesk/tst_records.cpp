@@ -75,13 +75,7 @@ private slots:
         f.openScreen();
     }
 
-    void cleanup()
-    {
-        f.screen.reset();
-        f.store.reset();
-        f.tmp.~QTemporaryDir();
-        new (&f.tmp) QTemporaryDir();
-    }
+    void cleanup() { f.tearDown(); }
 
     // Payment-method correction ---------------------------------------------
 

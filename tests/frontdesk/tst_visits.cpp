@@ -47,13 +47,7 @@ private slots:
         f.openScreen();
     }
 
-    void cleanup()
-    {
-        f.screen.reset();
-        f.store.reset();
-        f.tmp.~QTemporaryDir();
-        new (&f.tmp) QTemporaryDir();
-    }
+    void cleanup() { f.tearDown(); }
 
     void listShowsTheCardOfTheLastTabChoice()
     {
