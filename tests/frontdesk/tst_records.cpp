@@ -132,6 +132,34 @@ private slots:
         QCOMPARE(f.screen->currentJournalRow()->text(u("标志")), u("修改"));
     }
 
+    // Enter walks from the method to the remark and confirms there; Esc
+    // leaves without writing.
+    void correctionByKeyboard()
+    {
+        kit::ScriptedMessages script;
+        f.lookUp(sample::storedCard);
+        selectSerial(2);
+        f.screen->correctPaymentMethod();
+        auto *screen = static_cast<Tfxgfkfs *>(f.screen->screen(Screen::PaymentMethod));
+        QApplication::setActiveWindow(screen);
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        QCOMPARE(QApplication::focusWidget(), screen->methodField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!screen->isVisible());
+        QCOMPARE(journalText(2, "标志"), u("充值"));
+
+        f.screen->correctPaymentMethod();
+        QApplication::setActiveWindow(screen);
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        screen->methodField()->setEditText(u("现金"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen->remarkField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(script.texts().isEmpty());
+        QVERIFY(!screen->isVisible());
+        QCOMPARE(journalText(2, "付款方式"), u("现金"));
+    }
+
     void deductionRowIsNotCorrected()
     {
         kit::ScriptedMessages script;
