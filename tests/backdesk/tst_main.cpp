@@ -45,7 +45,6 @@ const QStringList notBuilt{
     QStringLiteral("收款统计(&1)"), QStringLiteral("会员资料(&2)"), QStringLiteral("问题记录(&6)"),
     QStringLiteral("日志查询(&7)"), QStringLiteral("收银点设置(&B)"), QStringLiteral("付款方式(&D)"),
     QStringLiteral("卡类型设置(&C)"), QStringLiteral("系统维护(&F)"), QStringLiteral("系统参数(&S)"),
-    QStringLiteral("客户档案(&K)"), QStringLiteral("短信中心(&M)"),
 };
 
 } // namespace
