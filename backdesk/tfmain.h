@@ -25,6 +25,17 @@ namespace signin {
 class TFyhsz;
 }
 
+namespace backdesk::settings {
+class TFsydsz;
+class TFklxsz;
+class TFfkfs;
+class TFxtcs;
+}
+
+namespace backdesk::maintenance {
+class TFsjwh;
+}
+
 namespace backdesk {
 
 // The back office's workstation name, written as the computer of its
@@ -62,6 +73,11 @@ public:
     // The four contact lines, caption and text ("联系人：王经理").
     QStringList contactLines() const;
     signin::TFyhsz *operatorScreen() const { return m_operators; }
+    settings::TFsydsz *cashPointScreen() const { return m_cashPoints; }
+    settings::TFklxsz *cardTypeScreen() const { return m_cardTypes; }
+    settings::TFfkfs *paymentMethodScreen() const { return m_paymentMethods; }
+    settings::TFxtcs *parameterScreen() const { return m_parameters; }
+    maintenance::TFsjwh *maintenanceScreen() const { return m_maintenance; }
 
 signals:
     // "更换操作员(F10)" and F10.
@@ -102,6 +118,11 @@ private:
     QLabel *m_weekday;
 
     signin::TFyhsz *m_operators;
+    settings::TFsydsz *m_cashPoints;
+    settings::TFklxsz *m_cardTypes;
+    settings::TFfkfs *m_paymentMethods;
+    settings::TFxtcs *m_parameters;
+    maintenance::TFsjwh *m_maintenance;
 };
 
 } // namespace backdesk

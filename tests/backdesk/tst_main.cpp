@@ -38,13 +38,11 @@ namespace {
 
 const QString operatorsEntry = QStringLiteral("用户设置(&A)");
 
-// Every entry of the main screen but 用户设置 and 退出: their screens are not
-// part of the program yet.
+// The entries of the main screen whose screens are not part of the program
+// yet.
 const QStringList notBuilt{
     QStringLiteral("收款统计(&1)"), QStringLiteral("会员资料(&2)"), QStringLiteral("问题记录(&6)"),
-    QStringLiteral("日志查询(&7)"), QStringLiteral("收银点设置(&B)"), QStringLiteral("付款方式(&D)"),
-    QStringLiteral("卡类型设置(&C)"), QStringLiteral("系统维护(&F)"), QStringLiteral("系统参数(&S)"),
-    QStringLiteral("客户档案(&K)"), QStringLiteral("短信中心(&M)"),
+    QStringLiteral("日志查询(&7)"), QStringLiteral("客户档案(&K)"), QStringLiteral("短信中心(&M)"),
 };
 
 } // namespace
