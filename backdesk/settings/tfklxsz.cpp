@@ -286,8 +286,8 @@ TFklxsz::TFklxsz(signin::Session &session, QWidget *parent) : QDialog(parent), m
         {QStringLiteral("说明"), QStringLiteral("说明")},
     });
     m_list->setRowColours([](const kit::Row &r) -> kit::RowColours {
-        if (r.text(QStringLiteral("状态")) == QLatin1String("过期"))
-            return {Qt::red, Qt::white};
+        if (r.text(QStringLiteral("状态")) == QStringLiteral("过期"))
+            return {QColor(255, 0, 0), QColor(255, 255, 255)};
         return {};
     });
     m_list->setMinimumSize(640, 300);
