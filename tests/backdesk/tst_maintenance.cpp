@@ -78,6 +78,7 @@ private slots:
     void clearKeepsTodaysRows();
     void cancelledDialogsChangeNothing();
     void backupAndRestoreThroughTheScreen();
+    void backupFailureLeavesNoFile_data();
     void backupFailureLeavesNoFile();
     void cancelledCopiesLeaveEverythingAsItWas();
     void restoreRefusesWhatIsNotMemberData_data();
@@ -400,16 +401,32 @@ void MaintenanceTest::backupAndRestoreThroughTheScreen()
     QCOMPARE(store::drawSerial(data->store()), 6);
 }
 
+void MaintenanceTest::backupFailureLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder that does not exist") << "missing";
+    QTest::newRow("the live member file") << "live";
+    QTest::newRow("another file of the set") << "logod";
+}
+
 void MaintenanceTest::backupFailureLeavesNoFile()
 {
+    QFETCH(QString, target);
+    addJournal(1, store::nowText());
     open();
-    const QString target = files().filePath(QStringLiteral("没有的文件夹/备份.mdf"));
-    script->saveAs(target, 0);
+    const QString path = target == QLatin1String("missing") ? files().filePath(QStringLiteral("没有的文件夹/备份.mdf"))
+                         : target == QLatin1String("live")  ? live()
+                                                            : data->store().filePath(store::dataFiles().at(3));
+    script->saveAs(path, 0);
     QTest::mouseClick(screen->backupButton(), Qt::LeftButton);
     QCOMPARE(script->texts().size(), 1);
     QVERIFY2(script->last().startsWith(QStringLiteral("备份数据库失败：")), qPrintable(script->last()));
-    QVERIFY(!QFile::exists(target));
     QVERIFY(QDir(files().path()).isEmpty());
+    QVERIFY(partFiles(data->folder()).isEmpty());
+    // The files of the set are untouched and still work.
+    QCOMPARE(journalSerials(), QStringList{QStringLiteral("1")});
+    QVERIFY(data->exists(QStringLiteral("admin")));
+    QCOMPARE(fileColumn(live(), QStringLiteral("pragma integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
 void MaintenanceTest::cancelledCopiesLeaveEverythingAsItWas()

@@ -167,6 +167,12 @@ CopyResult backupMemberFile(Store &store, const QString &target, const CopyProgr
         throw DbError(QStringLiteral("事务进行中不能备份数据"));
     sqlite3 *live = handleOf(store);
     const QString path = QFileInfo(target).absoluteFilePath();
+    // Renaming the copy over a file of the set would pull it away from under
+    // every open connection.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const DataFile &f : dataFiles())
+        if (!canonical.isEmpty() && canonical == QFileInfo(store.filePath(f)).canonicalFilePath())
+            throw DbError(QStringLiteral("%1 是正在使用的数据文件，不能作为备份文件。").arg(QDir::toNativeSeparators(path)));
 
     // The copy goes to a new file beside the target; only a complete copy
     // takes the target's name.

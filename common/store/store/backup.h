@@ -22,8 +22,9 @@ enum class CopyResult { Done, Cancelled };
 // database exactly as it stood when the copy began (other workstations'
 // commits wait for it). The copy is written under a temporary name beside
 // target and renamed into place only when complete: a failed or cancelled
-// copy leaves no file behind and an existing target untouched. Throws
-// DbError (with the reason) when the copy fails.
+// copy leaves no file behind and an existing target untouched. A file of
+// the set itself is refused as target. Throws DbError (with the reason) when
+// the copy fails.
 CopyResult backupMemberFile(Store &store, const QString &target, const CopyProgress &progress = {});
 
 // Why path cannot be restored as the member data file, or an empty text when
@@ -39,7 +40,9 @@ QString memberFileProblem(Store &store, const QString &path);
 // problem throws DbError with its text and nothing changes). Before the
 // copy the serial counter is raised to at least the highest 流水号 of the
 // file's journal, so no later operation stamps a number already in it.
-// A cancelled or failed copy rolls the live file back to what it was.
+// A cancelled or failed copy rolls the live file back to what it was. The
+// caller raises the counter again once the copy is complete
+// (raiseSerialToJournal) and writes the log row, in one transaction.
 CopyResult restoreMemberFile(Store &store, const QString &source, const CopyProgress &progress = {});
 
 // Raises the serial counter (系统参数表.流水号) to the highest 流水号 of
