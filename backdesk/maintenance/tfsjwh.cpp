@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -225,16 +226,29 @@ void TFsjwh::saveHeader()
 store::CopyResult TFsjwh::runWithProgress(const QString &label,
                                           const std::function<store::CopyResult(const store::CopyProgress &)> &work)
 {
-    QProgressDialog box(label, QStringLiteral("取消"), 0, 100, this);
+    QProgressDialog box(label, QStringLiteral("取消"), 0, 0, this);
     box.setWindowTitle(windowTitle());
     box.setWindowModality(Qt::WindowModal);
-    box.setMinimumDuration(300);
     box.setAutoClose(false);
     box.setAutoReset(false);
-    return work([&box](int done, int total) {
-        box.setMaximum(std::max(total, 1));
-        box.setValue(std::min(done, std::max(total, 1)));
-        QCoreApplication::processEvents();
+    QElapsedTimer running;
+    running.start();
+    qint64 lastEvents = -1;
+    // The box comes up when the work takes longer than a moment; events are
+    // handled a few dozen times a second, so the screen stays alive and the
+    // cancel button works. A total of 0 means: busy, size unknown.
+    return work([&](int done, int total) {
+        if (total > 0) {
+            box.setRange(0, total);
+            box.setValue(std::min(done, total));
+        }
+        const qint64 now = running.elapsed();
+        if (!box.isVisible() && now > 300)
+            box.show();
+        if (now - lastEvents >= 30) {
+            lastEvents = now;
+            QCoreApplication::processEvents();
+        }
         return !box.wasCanceled();
     });
 }
@@ -264,13 +278,6 @@ void TFsjwh::restore()
     const QString path = kit::messageSeam().chooseOpenFile(this, backupName, backupTypes);
     if (path.isEmpty())
         return;
-    QString problem;
-    if (!kit::guard(this, [&] { problem = store::memberFileProblem(m_session.store, path); }))
-        return;
-    if (!problem.isEmpty()) {
-        kit::info(this, problem);
-        return;
-    }
     try {
         const store::CopyResult r = m_runCopy(QStringLiteral("正在还原会员数据……"), [&](const store::CopyProgress &p) {
             return restoreMembers(m_session, path, p);
@@ -279,6 +286,8 @@ void TFsjwh::restore()
             kit::info(this, QStringLiteral("还原数据库成功"));
         else
             kit::info(this, QStringLiteral("还原已取消，会员数据没有改变。"));
+    } catch (const store::NotMemberData &e) {
+        kit::info(this, e.message());
     } catch (const store::Error &e) {
         kit::info(this, QStringLiteral("还原数据库失败，会员数据没有改变：") + e.message());
     }

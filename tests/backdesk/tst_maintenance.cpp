@@ -174,7 +174,8 @@ void MaintenanceTest::addFiller(const QString &path)
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("create table 填充 (x)")));
-        QVERIFY(q.exec(QStringLiteral("insert into 填充 values(randomblob(12000000))")));
+        QVERIFY(q.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<20000) "
+                                      "insert into 填充 select randomblob(600) from n")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("filler"));
 }
@@ -466,8 +467,18 @@ void MaintenanceTest::cancelledCopiesLeaveEverythingAsItWas()
     QVERIFY(lastTotal > 1024);
     QCOMPARE(lastDone, lastTotal);
 
-    // Restore cancelled after its first slice: the live file is unchanged.
+    // Restore cancelled while the file is checked, and after its first
+    // slice: the live file is unchanged.
     store::Query(data->store(), QStringLiteral("insert into 会员表 (卡号) values('8002')")).exec();
+    int checks = 0;
+    const auto checked = restoreMembers(*session, target, [&](int, int total) {
+        if (total > 0)
+            return true;
+        ++checks;
+        return false;
+    });
+    QCOMPARE(checked, store::CopyResult::Cancelled);
+    QCOMPARE(checks, 1);
     QCOMPARE(restoreMembers(*session, target, cancelAtOnce), store::CopyResult::Cancelled);
     QCOMPARE(value(QStringLiteral("select count(*) from 会员表")), QStringLiteral("2"));
     QVERIFY(data->log().isEmpty());

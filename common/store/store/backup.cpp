@@ -214,7 +214,27 @@ CopyResult backupMemberFile(Store &store, const QString &target, const CopyProgr
     return CopyResult::Done;
 }
 
-QString memberFileProblem(Store &store, const QString &path)
+namespace {
+
+// Lets a long check report that it is alive and be cancelled: SQLite calls
+// this every so many steps of a statement; non-zero interrupts it.
+struct Watch {
+    const CopyProgress *progress = nullptr;
+    bool cancelled = false;
+};
+
+int watchStep(void *p)
+{
+    auto *w = static_cast<Watch *>(p);
+    if (w->progress && *w->progress && !(*w->progress)(0, 0)) {
+        w->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// The checks of memberFileProblem; a cancelled check sets *cancelled.
+QString fileProblem(Store &store, const QString &path, const CopyProgress &progress, bool *cancelled)
 {
     const QFileInfo info(path);
     if (!info.isFile())
@@ -226,12 +246,21 @@ QString memberFileProblem(Store &store, const QString &path)
     const QString notMemberData = QStringLiteral("“%1”不是会员数据文件，不能用于还原。").arg(info.fileName());
     try {
         File file(path, SQLITE_OPEN_READONLY);
+        // The check reads every page: it reports as it goes and can be
+        // cancelled.
+        Watch watch{&progress};
+        sqlite3_progress_handler(file.db(), 100000, watchStep, &watch);
         QStringList check;
         try {
             check = column(file.db(), QStringLiteral("pragma integrity_check"));
         } catch (const DbError &e) {
+            if (watch.cancelled) {
+                *cancelled = true;
+                return {};
+            }
             return notMemberData + QStringLiteral("\n（%1）").arg(e.message());
         }
+        sqlite3_progress_handler(file.db(), 0, nullptr, nullptr);
         if (check != QStringList{QStringLiteral("ok")})
             return QStringLiteral("“%1”已经损坏，不能用于还原。\n（%2）").arg(info.fileName(), check.value(0));
 
@@ -250,6 +279,14 @@ QString memberFileProblem(Store &store, const QString &path)
         return notMemberData + QStringLiteral("\n（%1）").arg(e.message());
     }
     return {};
+}
+
+} // namespace
+
+QString memberFileProblem(Store &store, const QString &path)
+{
+    bool cancelled = false;
+    return fileProblem(store, path, {}, &cancelled);
 }
 
 qint64 raiseSerialToJournal(Store &store)
@@ -275,9 +312,12 @@ CopyResult restoreMemberFile(Store &store, const QString &source, const CopyProg
 {
     if (store.inTransaction())
         throw DbError(QStringLiteral("事务进行中不能还原数据"));
-    const QString problem = memberFileProblem(store, source);
+    bool cancelled = false;
+    const QString problem = fileProblem(store, source, progress, &cancelled);
+    if (cancelled)
+        return CopyResult::Cancelled;
     if (!problem.isEmpty())
-        throw DbError(problem);
+        throw NotMemberData(problem);
 
     File file(source, SQLITE_OPEN_READONLY);
     // The counter first: from here on no workstation draws a number that the

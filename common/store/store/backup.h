@@ -3,6 +3,8 @@
 // and other workstations, keep their connections open. Both directions go
 // through SQLite's online backup, page by page, so the copy is always a
 // consistent database and never a file caught half-written.
+#include "store/errors.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,6 +18,13 @@ class Store;
 using CopyProgress = std::function<bool(int done, int total)>;
 
 enum class CopyResult { Done, Cancelled };
+
+// A file offered for a restore that is no member data file; message() says
+// why, in words for the user.
+class NotMemberData : public DbError {
+public:
+    using DbError::DbError;
+};
 
 // Writes a consistent copy of the member data file to target. The file's
 // read lock is held from the first page to the last, so the copy shows the
@@ -37,7 +46,8 @@ QString memberFileProblem(Store &store, const QString &path);
 // through the store's own connection: the other files stay as they are, and
 // other workstations keep their connections and read the restored data at
 // their next statement. The file is checked first (memberFileProblem; a
-// problem throws DbError with its text and nothing changes). Before the
+// problem throws NotMemberData with its text and nothing changes); during
+// the check progress is called with (0, 0) and may cancel it too. Before the
 // copy the serial counter is raised to at least the highest 流水号 of the
 // file's journal, so no later operation stamps a number already in it.
 // A cancelled or failed copy rolls the live file back to what it was. The
