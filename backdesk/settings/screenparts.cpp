@@ -1,6 +1,7 @@
 #include "screenparts.h"
 
 #include "kit/datagrid.h"
+#include "kit/messages.h"
 #include "store/query.h"
 
 #include <QDialog>
@@ -63,6 +64,34 @@ qint64 currentId(const kit::DataGrid *list)
 QString yesNoText(const QVariant &value)
 {
     return store::isTrue(value) ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+void deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTexts &texts,
+                      const std::function<signin::Change(qint64)> &remove)
+{
+    const auto row = list->current();
+    if (!row)
+        return;
+    const qint64 id = row->value(QStringLiteral("id")).toLongLong();
+    if (!texts.builtIn.isEmpty() && store::isTrue(row->value(QStringLiteral("系统内定")))) {
+        kit::info(screen, texts.builtIn);
+        return;
+    }
+    if (!kit::ask(screen, texts.questionPrefix + row->text(texts.nameField) + QStringLiteral("吗？")))
+        return;
+    kit::guard(screen, [&] {
+        switch (remove(id)) {
+        case signin::Change::Done:
+            kit::info(screen, QStringLiteral("删除成功！"));
+            break;
+        case signin::Change::BuiltIn:
+            kit::info(screen, texts.builtIn);
+            break;
+        default:
+            kit::info(screen, texts.gone);
+            break;
+        }
+    });
 }
 
 } // namespace backdesk::settings

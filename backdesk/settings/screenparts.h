@@ -1,9 +1,13 @@
 #pragma once
 // Pieces the settings screens share: their window kind, their header lines,
 // a list filled from query rows and the yes/no text of a list cell.
+#include "signin/accounts.h"
+
 #include <QList>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <functional>
 
 class QDialog;
 class QVBoxLayout;
@@ -33,5 +37,19 @@ qint64 currentId(const kit::DataGrid *list);
 
 // A yes/no column as the lists show it.
 QString yesNoText(const QVariant &value);
+
+// The texts of deleting a list row.
+struct DeleteTexts {
+    QString nameField;      // the list field that names the row
+    QString questionPrefix; // "确定要删除收银点" + name + "吗？"
+    QString builtIn;        // refusal of a built-in row; empty when rows have no such flag
+    QString gone;           // the row was deleted at another workstation
+};
+
+// Deletes the row under the list's cursor: a built-in row (系统内定) is
+// refused before the question; on Yes, remove runs and "删除成功！" (or why
+// not) is shown. The caller re-reads its list afterwards.
+void deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTexts &texts,
+                      const std::function<signin::Change(qint64)> &remove);
 
 } // namespace backdesk::settings

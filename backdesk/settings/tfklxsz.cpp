@@ -375,18 +375,8 @@ void TFklxsz::modifyCurrent()
 
 void TFklxsz::deleteCurrent()
 {
-    const auto row = m_list->current();
-    if (!row)
-        return;
-    const qint64 id = row->value(QStringLiteral("id")).toLongLong();
-    if (!kit::ask(this, QStringLiteral("确定要删除卡类型") + row->text(QStringLiteral("卡名称")) + QStringLiteral("吗？")))
-        return;
-    kit::guard(this, [&] {
-        if (deleteCardType(m_session, id) == Change::Done)
-            kit::info(this, QStringLiteral("删除成功！"));
-        else
-            kit::info(this, gone);
-    });
+    deleteCurrentRow(this, m_list, {QStringLiteral("卡名称"), QStringLiteral("确定要删除卡类型"), {}, gone},
+                     [this](qint64 id) { return deleteCardType(m_session, id); });
     refresh();
 }
 

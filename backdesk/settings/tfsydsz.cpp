@@ -281,30 +281,8 @@ void TFsydsz::save()
 
 void TFsydsz::deleteCurrent()
 {
-    const auto row = m_list->current();
-    if (!row)
-        return;
-    const qint64 id = row->value(QStringLiteral("id")).toLongLong();
-    const QString name = row->text(QStringLiteral("收银点名称"));
-    if (store::isTrue(row->value(QStringLiteral("系统内定")))) {
-        kit::info(this, builtIn);
-        return;
-    }
-    if (!kit::ask(this, QStringLiteral("确定要删除收银点") + name + QStringLiteral("吗？")))
-        return;
-    kit::guard(this, [&] {
-        switch (deleteCashPoint(m_session, id)) {
-        case Change::Done:
-            kit::info(this, QStringLiteral("删除成功！"));
-            break;
-        case Change::BuiltIn:
-            kit::info(this, builtIn);
-            break;
-        default:
-            kit::info(this, gone);
-            break;
-        }
-    });
+    deleteCurrentRow(this, m_list, {QStringLiteral("收银点名称"), QStringLiteral("确定要删除收银点"), builtIn, gone},
+                     [this](qint64 id) { return deleteCashPoint(m_session, id); });
     refresh();
 }
 
