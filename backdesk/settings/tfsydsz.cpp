@@ -195,7 +195,9 @@ TFsydsz::TFsydsz(signin::Session &session, QWidget *parent) : QDialog(parent), m
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_addDialog = new TFtjsyd(session, this);
-    connect(m_addDialog, &TFtjsyd::added, this, [this] { refresh(m_loaded); });
+    // A new cash point joins the list; the controls keep what the manager
+    // may have changed but not saved yet.
+    connect(m_addDialog, &TFtjsyd::added, this, [this] { refresh(m_loaded, false); });
     connect(m_add, &QPushButton::clicked, this, [this] { kit::openModal(m_addDialog); });
     connect(m_delete, &QPushButton::clicked, this, &TFsydsz::deleteCurrent);
     connect(m_save, &QPushButton::clicked, this, [this] { kit::guard(this, [this] { save(); }); });
@@ -214,14 +216,15 @@ void TFsydsz::showEvent(QShowEvent *event)
     refresh();
 }
 
-void TFsydsz::refresh(qint64 keepId)
+void TFsydsz::refresh(qint64 keepId, bool reload)
 {
     kit::guard(this, [&] {
         {
             const QSignalBlocker quiet(m_list);
             fillList(m_list, listCashPoints(m_session.store), keepId, {QStringLiteral("能发行各类卡")});
         }
-        loadCurrent();
+        if (reload || currentId(m_list) != m_loaded)
+            loadCurrent();
     });
 }
 

@@ -66,7 +66,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void refresh(qint64 keepId = -1);
+    // Re-reads the list, the cursor on keepId (else the first row); the
+    // controls are loaded again unless reload is false and the cursor stayed
+    // on the cash point they show.
+    void refresh(qint64 keepId = -1, bool reload = true);
     void loadCurrent();
     void save();
     void deleteCurrent();

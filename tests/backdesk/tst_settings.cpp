@@ -156,6 +156,7 @@ void SettingsTest::cashPointAdd()
     TFsydsz screen(*session);
     screen.show();
     QCOMPARE(screen.list()->rowCount(), 2);
+    screen.copiesField()->setText(QStringLiteral("7")); // changed, not saved yet
     QTest::mouseClick(screen.addButton(), Qt::LeftButton);
     TFtjsyd *dialog = screen.addDialog();
     QVERIFY(dialog->isVisible());
@@ -180,6 +181,9 @@ void SettingsTest::cashPointAdd()
     QVERIFY(dialog->nameField()->text().isEmpty());
     QCOMPARE(screen.list()->rowCount(), 3);
     QVERIFY(rowOf(screen.list(), QStringLiteral("收银点名称"), QStringLiteral("二楼收银")) >= 0);
+    // The controls keep the unsaved change, on the cash point they show.
+    QCOMPARE(screen.list()->current()->text(QStringLiteral("收银点名称")), QStringLiteral("前台收银"));
+    QCOMPARE(screen.copiesField()->text(), QStringLiteral("7"));
     QCOMPARE(data->log(), QStringList{QStringLiteral("|添加一个叫二楼收银的收银点|管理员|财务室")});
     // The settings columns took their defaults.
     QCOMPARE(cell(QStringLiteral("select * from 收银点表 where 收银点名称='二楼收银'"), QStringLiteral("POS账单份数"))
