@@ -1,5 +1,6 @@
 #include "maintenanceops.h"
 
+#include "store/errors.h"
 #include "store/oplog.h"
 #include "store/query.h"
 #include "store/store.h"
@@ -43,12 +44,17 @@ store::CopyResult restoreMembers(signin::Session &session, const QString &source
     const store::CopyResult r = store::restoreMemberFile(session.store, source, progress);
     if (r != store::CopyResult::Done)
         return r;
-    store::Transaction tx(session.store);
-    store::raiseSerialToJournal(session.store);
-    store::writeLog(session.store, store::eventSevere,
-                    QStringLiteral("从") + QDir::toNativeSeparators(source) + QStringLiteral("还原了会员数据"),
-                    session.current.name(), session.computer);
-    tx.commit();
+    try {
+        store::Transaction tx(session.store);
+        store::raiseSerialToJournal(session.store);
+        store::writeLog(session.store, store::eventSevere,
+                        QStringLiteral("从") + QDir::toNativeSeparators(source) + QStringLiteral("还原了会员数据"),
+                        session.current.name(), session.computer);
+        tx.commit();
+    } catch (const store::Error &e) {
+        throw RestoredWithoutRecord(QStringLiteral("会员数据已经还原，但流水号和操作日志没有写入，请再还原一次：")
+                                    + e.message());
+    }
     return r;
 }
 

@@ -22,9 +22,17 @@ int clearJournalBefore(signin::Session &session, const QDate &day);
 store::CopyResult backupMembers(signin::Session &session, const QString &target,
                                 const store::CopyProgress &progress = {});
 
+// The member data was restored, but raising the serial counter or writing
+// the log row afterwards failed; message() says so.
+class RestoredWithoutRecord : public store::Error {
+public:
+    using store::Error::Error;
+};
+
 // Restores the member data file from source (see store::restoreMemberFile);
 // when the copy is complete, raises the serial counter to the restored
-// journal and writes the log row, in one transaction.
+// journal and writes the log row, in one transaction (RestoredWithoutRecord
+// when that fails).
 store::CopyResult restoreMembers(signin::Session &session, const QString &source,
                                  const store::CopyProgress &progress = {});
 

@@ -288,6 +288,8 @@ void TFsjwh::restore()
             kit::info(this, QStringLiteral("还原已取消，会员数据没有改变。"));
     } catch (const store::NotMemberData &e) {
         kit::info(this, e.message());
+    } catch (const RestoredWithoutRecord &e) {
+        kit::info(this, e.message());
     } catch (const store::Error &e) {
         kit::info(this, QStringLiteral("还原数据库失败，会员数据没有改变：") + e.message());
     }

@@ -78,6 +78,7 @@ private slots:
     void clearKeepsTodaysRows();
     void cancelledDialogsChangeNothing();
     void backupAndRestoreThroughTheScreen();
+    void restoreThatCannotBeRecordedSaysSo();
     void backupFailureLeavesNoFile_data();
     void backupFailureLeavesNoFile();
     void cancelledCopiesLeaveEverythingAsItWas();
@@ -400,6 +401,24 @@ void MaintenanceTest::backupAndRestoreThroughTheScreen()
     QVERIFY(data->exists(QStringLiteral("admin")));
     store::Transaction tx(data->store());
     QCOMPARE(store::drawSerial(data->store()), 6);
+}
+
+void MaintenanceTest::restoreThatCannotBeRecordedSaysSo()
+{
+    addJournal(7, store::nowText());
+    open();
+    const QString copy = files().filePath(QStringLiteral("备份.mdf"));
+    QCOMPARE(backupMembers(*session, copy), store::CopyResult::Done);
+    store::Query(data->store(), QStringLiteral("delete from 会员表")).exec();
+    // The log row cannot be written after the copy.
+    store::Query(data->store(), QStringLiteral("drop table czjl.操作日志表")).exec();
+    script->answer(true);
+    script->openAs(copy);
+    QTest::mouseClick(screen->restoreButton(), Qt::LeftButton);
+    QVERIFY2(script->last().startsWith(QStringLiteral("会员数据已经还原，但流水号和操作日志没有写入")), qPrintable(script->last()));
+    QCOMPARE(value(QStringLiteral("select 卡号 from 会员表")), card);
+    // The counter was raised before the copy began.
+    QCOMPARE(value(QStringLiteral("select 流水号 from 系统参数表")), QStringLiteral("7"));
 }
 
 void MaintenanceTest::backupFailureLeavesNoFile_data()
