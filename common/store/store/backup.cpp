@@ -206,7 +206,10 @@ CopyResult backupMemberFile(Store &store, const QString &target, const CopyProgr
     if (result == CopyResult::Cancelled)
         return result;
 
-    // rename() replaces an existing target in one step.
+    // A temporary file is private to its owner; a backup is an ordinary
+    // file. rename() then replaces an existing target in one step.
+    QFile::setPermissions(partPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(path).constData()) != 0)
         throw DbError(QStringLiteral("无法写入文件 %1：%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
