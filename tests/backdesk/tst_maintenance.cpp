@@ -371,7 +371,9 @@ void MaintenanceTest::backupAndRestoreThroughTheScreen()
     old.write("an older file of that name");
     old.close();
 
-    open(); // any operator who can open the screen may back up
+    // Any operator who can open the screen may back up and restore.
+    data->addOperator(QStringLiteral("u1"), QStringLiteral("p1"), QStringLiteral("甲"), {QStringLiteral("系统维护")});
+    open(QStringLiteral("u1"));
     script->saveAs(copy, 0);
     QTest::mouseClick(screen->backupButton(), Qt::LeftButton);
     QCOMPARE(script->texts(), QStringList{QStringLiteral("备份数据库成功")});
@@ -396,7 +398,7 @@ void MaintenanceTest::backupAndRestoreThroughTheScreen()
     QCOMPARE(value(QStringLiteral("select 卡号 from 会员表")), card);
     QCOMPARE(value(QStringLiteral("select 流水号 from 系统参数表")), QStringLiteral("5"));
     QCOMPARE(data->log(), QStringList{QStringLiteral("严重警告|从") + QDir::toNativeSeparators(copy)
-                                      + QStringLiteral("还原了会员数据|管理员|财务室")});
+                                      + QStringLiteral("还原了会员数据|甲|财务室")});
     // The other files stay as they were: the operators are still there.
     QVERIFY(data->exists(QStringLiteral("admin")));
     store::Transaction tx(data->store());
