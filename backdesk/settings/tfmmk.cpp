@@ -118,7 +118,7 @@ TFmmk::TFmmk(signin::Session &session, QWidget *parent) : QDialog(parent)
     layout->addLayout(buttonRow(m_ok, m_return));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_oem = new TFoem(session, parent);
+    m_oem = new TFoem(session, parent ? parent : this);
     connect(m_ok, &QPushButton::clicked, this, &TFmmk::confirm);
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
     auto *keys = new kit::KeyRouter(this);
