@@ -79,6 +79,7 @@ private slots:
     void cancelledDialogsChangeNothing();
     void backupAndRestoreThroughTheScreen();
     void restoreThatCannotBeRecordedSaysSo();
+    void restoreKeepsTheRollbackJournal();
     void backupFailureLeavesNoFile_data();
     void backupFailureLeavesNoFile();
     void cancelledCopiesLeaveEverythingAsItWas();
@@ -421,6 +422,33 @@ void MaintenanceTest::restoreThatCannotBeRecordedSaysSo()
     QCOMPARE(value(QStringLiteral("select 卡号 from 会员表")), card);
     // The counter was raised before the copy began.
     QCOMPARE(value(QStringLiteral("select 流水号 from 系统参数表")), QStringLiteral("7"));
+}
+
+// A file that another tool left in write-ahead-log mode is restored, and
+// the live file keeps its rollback journal.
+void MaintenanceTest::restoreKeepsTheRollbackJournal()
+{
+    session = std::make_unique<signin::Session>(signin::Session{
+        data->store(), *signin::Operator::load(data->store(), QStringLiteral("admin")), QStringLiteral("财务室")});
+    const QString copy = files().filePath(QStringLiteral("wal.mdf"));
+    QCOMPARE(backupMembers(*session, copy), store::CopyResult::Done);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        db.setDatabaseName(copy);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("pragma journal_mode=wal")));
+        QVERIFY(q.exec(QStringLiteral("insert into 会员表 (卡号) values('W1')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+    QCOMPARE(fileColumn(copy, QStringLiteral("pragma journal_mode")), QStringList{QStringLiteral("wal")});
+
+    QCOMPARE(restoreMembers(*session, copy), store::CopyResult::Done);
+    QCOMPARE(value(QStringLiteral("select count(*) from 会员表")), QStringLiteral("2"));
+    QCOMPARE(value(QStringLiteral("pragma main.journal_mode")), QStringLiteral("delete"));
+    QFile live(this->live());
+    QVERIFY(live.open(QIODevice::ReadOnly));
+    QCOMPARE(live.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
 }
 
 void MaintenanceTest::backupFailureLeavesNoFile_data()

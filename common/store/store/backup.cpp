@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -322,10 +323,26 @@ CopyResult restoreMemberFile(Store &store, const QString &source, const CopyProg
     if (!problem.isEmpty())
         throw NotMemberData(problem);
 
-    File file(source, SQLITE_OPEN_READONLY);
+    std::unique_ptr<File> file = std::make_unique<File>(source, SQLITE_OPEN_READONLY);
+    // The copy takes the file's first page as it is, with its journal mode.
+    // A file in write-ahead-log mode (written by some other tool) would turn
+    // the live file into one, and the set must keep its rollback journal (a
+    // commit over several files is atomic only with it): such a file is
+    // first copied to a private file in rollback mode.
+    QTemporaryFile plain(QDir::temp().filePath(QStringLiteral("member-restore-XXXXXX.db")));
+    if (column(file->db(), QStringLiteral("pragma journal_mode")).value(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        if (!plain.open())
+            throw DbError(QStringLiteral("无法写入临时文件：%1").arg(plain.errorString()));
+        plain.close();
+        auto copy = std::make_unique<File>(plain.fileName(), SQLITE_OPEN_READWRITE);
+        if (copyPages(file->db(), copy->db(), progress, copy->db()) == CopyResult::Cancelled)
+            return CopyResult::Cancelled;
+        column(copy->db(), QStringLiteral("pragma journal_mode=delete"));
+        file = std::move(copy);
+    }
     // The counter first: from here on no workstation draws a number that the
     // restored journal holds, even before the copy is complete.
-    const qint64 highest = journalMax(file.db());
+    const qint64 highest = journalMax(file->db());
     {
         Transaction tx(store);
         Query counter(store, QStringLiteral("select 流水号 from 系统参数表"));
@@ -340,7 +357,7 @@ CopyResult restoreMemberFile(Store &store, const QString &source, const CopyProg
     }
     // The live file is written under its write lock for the whole copy;
     // other workstations wait (busy timeout) and then read the new content.
-    return copyPages(file.db(), handleOf(store), progress, handleOf(store));
+    return copyPages(file->db(), handleOf(store), progress, handleOf(store));
 }
 
 } // namespace store
