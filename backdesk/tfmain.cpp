@@ -6,6 +6,12 @@
 
 #include "signin/tfyhsz.h"
 
+#include "tffkfs.h"
+#include "tfklxsz.h"
+#include "tfsjwh.h"
+#include "tfsydsz.h"
+#include "tfxtcs.h"
+
 #include "kit/fields.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
@@ -82,6 +88,11 @@ TFmain::TFmain(store::Store &store, QWidget *parent)
     m_operators = new signin::TFyhsz(m_context.session, this);
     m_customers = new records::TFkhzl(m_context.session, records::Desk::Back, this);
     m_sms = new TFdxzx(this);
+    m_cashPoints = new settings::TFsydsz(m_context.session, this);
+    m_cardTypes = new settings::TFklxsz(m_context.session, this);
+    m_paymentMethods = new settings::TFfkfs(m_context.session, this);
+    m_parameters = new settings::TFxtcs(m_context.session, this);
+    m_maintenance = new maintenance::TFsjwh(m_context.session, this);
     layout->addWidget(buildMenu());
     layout->addWidget(buildBody(), 1);
     layout->addWidget(buildBottomLine());
@@ -194,17 +205,17 @@ QWidget *TFmain::buildMenu()
         {"会员资料(&2)", "会员卡资料管理", nullptr, QStyle::SP_FileDialogContentsView},
         {"问题记录(&6)", "后台问题记录", nullptr, QStyle::SP_MessageBoxWarning},
         {"日志查询(&7)", "操作日志", nullptr, QStyle::SP_FileDialogInfoView},
-        {"收银点设置(&B)", "收银点设置", nullptr, QStyle::SP_ComputerIcon},
+        {"收银点设置(&B)", "收银点设置", m_cashPoints, QStyle::SP_ComputerIcon},
         {"用户设置(&A)", "用户设置", m_operators, QStyle::SP_DirHomeIcon},
-        {"付款方式(&D)", "付款方式设置", nullptr, QStyle::SP_DialogApplyButton},
-        {"卡类型设置(&C)", "卡类型设置", nullptr, QStyle::SP_DriveFDIcon},
-        {"系统维护(&F)", "系统维护", nullptr, QStyle::SP_BrowserReload},
+        {"付款方式(&D)", "付款方式设置", m_paymentMethods, QStyle::SP_DialogApplyButton},
+        {"卡类型设置(&C)", "卡类型设置", m_cardTypes, QStyle::SP_DriveFDIcon},
+        {"系统维护(&F)", "系统维护", m_maintenance, QStyle::SP_BrowserReload},
         {"退出(&G)", "", nullptr, QStyle::SP_DialogCloseButton},
     };
     // The entry operations that the ten buttons leave out get smaller
     // buttons of their own.
     const Entry more[] = {
-        {"系统参数(&S)", "系统参数", nullptr, QStyle::SP_FileDialogListView},
+        {"系统参数(&S)", "系统参数", m_parameters, QStyle::SP_FileDialogListView},
         {"客户档案(&K)", "客户档案管理", m_customers, QStyle::SP_DirOpenIcon},
         {"短信中心(&M)", "短信中心管理", m_sms, QStyle::SP_MessageBoxInformation},
     };

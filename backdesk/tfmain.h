@@ -29,6 +29,17 @@ namespace records {
 class TFkhzl;
 }
 
+namespace backdesk::settings {
+class TFsydsz;
+class TFklxsz;
+class TFfkfs;
+class TFxtcs;
+}
+
+namespace backdesk::maintenance {
+class TFsjwh;
+}
+
 namespace backdesk {
 
 class TFdxzx;
@@ -70,6 +81,11 @@ public:
     signin::TFyhsz *operatorScreen() const { return m_operators; }
     records::TFkhzl *customerScreen() const { return m_customers; }
     TFdxzx *smsScreen() const { return m_sms; }
+    settings::TFsydsz *cashPointScreen() const { return m_cashPoints; }
+    settings::TFklxsz *cardTypeScreen() const { return m_cardTypes; }
+    settings::TFfkfs *paymentMethodScreen() const { return m_paymentMethods; }
+    settings::TFxtcs *parameterScreen() const { return m_parameters; }
+    maintenance::TFsjwh *maintenanceScreen() const { return m_maintenance; }
 
 signals:
     // "更换操作员(F10)" and F10.
@@ -112,6 +128,11 @@ private:
     signin::TFyhsz *m_operators;
     records::TFkhzl *m_customers;
     TFdxzx *m_sms;
+    settings::TFsydsz *m_cashPoints;
+    settings::TFklxsz *m_cardTypes;
+    settings::TFfkfs *m_paymentMethods;
+    settings::TFxtcs *m_parameters;
+    maintenance::TFsjwh *m_maintenance;
 };
 
 } // namespace backdesk
