@@ -212,7 +212,7 @@ void TFsjwh::saveHeader()
         kit::info(this, denied);
         return;
     }
-    if (!settings::validBusinessHour(m_hour->text())) {
+    if (!store::isBusinessHour(m_hour->text())) {
         kit::info(this, settings::businessHourRefusal(m_hour->text()));
         m_hour->setFocus();
         return;

@@ -59,7 +59,7 @@ QDate storedDate(const QString &text)
 
 void checkHour(const QString &hour)
 {
-    if (!validBusinessHour(hour))
+    if (!store::isBusinessHour(hour))
         throw store::Error(businessHourRefusal(hour));
 }
 
@@ -306,12 +306,6 @@ Change deletePaymentMethod(signin::Session &session, qint64 id)
 }
 
 // ---- the system-parameter row ---------------------------------------------
-
-bool validBusinessHour(const QString &text)
-{
-    static const QRegularExpression hour(QStringLiteral("^([01]?[0-9]|2[0-3]):[0-5][0-9]$"));
-    return hour.match(text.trimmed()).hasMatch();
-}
 
 QString businessHourRefusal(const QString &text)
 {

@@ -84,9 +84,6 @@ Change deletePaymentMethod(signin::Session &session, qint64 id);
 
 // ---- the system-parameter row ---------------------------------------------
 
-// A business hour as the programs need it: H:mm or HH:mm, hours 0-23,
-// minutes 0-59 (surrounding blanks allowed).
-bool validBusinessHour(const QString &text);
 // The message for a business hour that is not one.
 QString businessHourRefusal(const QString &text);
 

@@ -1,4 +1,5 @@
 #include "tfxtcs.h"
+#include "store/textforms.h"
 
 #include "screenparts.h"
 #include "settingsops.h"
@@ -129,7 +130,7 @@ void TFxtcs::openLock()
 
 void TFxtcs::save()
 {
-    if (!validBusinessHour(m_hour->text())) {
+    if (!store::isBusinessHour(m_hour->text())) {
         kit::info(this, businessHourRefusal(m_hour->text()));
         m_hour->setFocus();
         return;

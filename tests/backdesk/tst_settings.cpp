@@ -14,6 +14,7 @@
 #include "kit/fields.h"
 #include "kit/messages.h"
 #include "store/errors.h"
+#include "store/textforms.h"
 #include "store/scramble.h"
 
 #include <QCheckBox>
@@ -604,7 +605,7 @@ void SettingsTest::businessHour()
 {
     QFETCH(QString, hour);
     QFETCH(bool, valid);
-    QCOMPARE(validBusinessHour(hour), valid);
+    QCOMPARE(store::isBusinessHour(hour), valid);
     if (valid)
         return;
     // Refused with a clear message; nothing is written and the screen stays.
