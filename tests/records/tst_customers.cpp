@@ -62,6 +62,7 @@ private slots:
     void requiredFields();
     void changeHitsTheChosenCustomer();
     void deleteWithoutQuestion();
+    void frontDeskDifferences();
     void rightsRefused_data();
     void rightsRefused();
 
@@ -288,6 +289,32 @@ void CustomerTest::deleteWithoutQuestion()
     QCOMPARE(column(QStringLiteral("李二"), "客户编号"), QStringLiteral("<none>"));
     QCOMPARE(data->log().size(), 1);
     QVERIFY(data->log().first().startsWith(QStringLiteral("严重警告|删除了一条客户档案资料记录|")));
+}
+
+void CustomerTest::frontDeskDifferences()
+{
+    addFour();
+    // The front desk focuses the column drop-down on showing and lists again
+    // after a change; the back office keeps its rows until the next search.
+    for (const records::Desk desk : {records::Desk::Front, records::Desk::Back}) {
+        records::TFkhzl& l = list(QStringLiteral("admin"), desk);
+        QVERIFY(QTest::qWaitForWindowActive(&l));
+        if (desk == records::Desk::Front)
+            QVERIFY(l.columnBox()->hasFocus());
+        l.searchField()->setFocus();
+        QTest::keyClick(l.searchField(), Qt::Key_Return);
+        const QString from = desk == records::Desk::Front ? QStringLiteral("赵四") : QStringLiteral("赵四四");
+        const QString to = from + QStringLiteral("四");
+        selectRowOf(from);
+        QTest::mouseClick(l.button(QStringLiteral("修改")), Qt::LeftButton);
+        static_cast<QLineEdit*>(l.changeScreen()->field(QStringLiteral("客户姓名")))->setText(to);
+        QTest::mouseClick(l.changeScreen()->okButton(), Qt::LeftButton);
+        QStringList shown;
+        for (int r = 0; r < l.grid()->rowCount(); ++r)
+            shown << l.grid()->row(r).text(QStringLiteral("客户名称"));
+        QCOMPARE(shown.contains(to), desk == records::Desk::Front);
+        QCOMPARE(shown.contains(from), desk == records::Desk::Back);
+    }
 }
 
 void CustomerTest::rightsRefused_data()

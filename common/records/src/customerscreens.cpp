@@ -553,6 +553,12 @@ TFkhzl::TFkhzl(const signin::Session& session, Desk desk, QWidget* parent)
 
     add_ = new TFtjkh(session_, this);
     change_ = new TFxgkh(session_, this);
+    // The front desk lists again after a change; the back office keeps its
+    // rows until the next search.
+    connect(change_, &QDialog::accepted, this, [this] {
+        if (desk_ == Desk::Front)
+            kit::guard(this, [this] { repeatLast(); });
+    });
 }
 
 QPushButton* TFkhzl::button(const QString& caption) const
@@ -626,8 +632,6 @@ void TFkhzl::changeCustomer()
         return;
     change_->setNumber(number);
     kit::openModal(change_);
-    if (desk_ == Desk::Front && change_->changed())
-        repeatLast();
 }
 
 void TFkhzl::deleteCustomer()
