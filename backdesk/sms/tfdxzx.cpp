@@ -17,6 +17,7 @@ TFdxzx::TFdxzx(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFdxzx"));
     setWindowTitle(QStringLiteral("短息中心"));
+    resize(1000, 640);
     auto *layout = new QVBoxLayout(this);
     auto *header = new QLabel(QStringLiteral("短信中心"), this);
     QFont f = header->font();

@@ -55,6 +55,13 @@ QComboBox* choice(const QString& caption, const QStringList& items, bool editabl
     return c;
 }
 
+// Shows a stored value in a fixed list; a value the list lacks (or none)
+// leaves the box blank rather than showing another entry.
+void setChoice(QComboBox* box, const QString& text)
+{
+    box->setCurrentIndex(box->findText(text));
+}
+
 QString value(const QSqlRecord& row, const char* column)
 {
     return row.value(QString::fromUtf8(column)).toString().trimmed();
@@ -93,6 +100,7 @@ CustomerForm::CustomerForm(const signin::Session& session, const QString& captio
     : QDialog(parent), session_(session)
 {
     setWindowTitle(caption);
+    resize(860, 720);
     number_ = textField(QStringLiteral("客户编号"), 14, this);
     number_->setReadOnly(true);
     name_ = textField(QStringLiteral("客户姓名"), 50, this);
@@ -284,8 +292,8 @@ void CustomerForm::show(const Customer& c)
 {
     number_->setText(c.number);
     name_->setText(c.name);
-    sex_->setCurrentText(c.sex);
-    idType_->setCurrentText(c.idType);
+    setChoice(sex_, c.sex);
+    setChoice(idType_, c.idType);
     idNumber_->setText(c.idNumber);
     address_->setText(c.address);
     postcode_->setText(c.postcode);
@@ -297,9 +305,9 @@ void CustomerForm::show(const Customer& c)
     email_->setText(c.email);
     qq_->setText(c.qq);
     msn_->setText(c.msn);
-    rating_->setCurrentText(c.rating);
-    credit_->setCurrentText(c.credit);
-    kind_->setCurrentText(c.kind);
+    setChoice(rating_, c.rating);
+    setChoice(credit_, c.credit);
+    setChoice(kind_, c.kind);
     other_->setText(c.other);
     interests_->setText(c.interests);
     linkedOwnNumber_ = c.ownNumber;
@@ -487,6 +495,7 @@ TFkhzl::TFkhzl(const signin::Session& session, Desk desk, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFkhzl"));
     setWindowTitle(QStringLiteral("客户资料"));
+    resize(1000, 640);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(kHint1, this));
     layout->addWidget(new QLabel(kHint2, this));
