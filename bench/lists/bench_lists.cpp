@@ -19,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "benchtools.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -29,31 +31,16 @@ using frontdesk::ShiftKind;
 
 namespace {
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3 *db, const char *sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
-
-QByteArray cardNo(int i)
-{
-    return QStringLiteral("8800%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8();
-}
+using bench::cardNo;
+using bench::check;
+using bench::exec;
 
 // Members with phone numbers, birthdays and last use; the journal over the
 // last 365 days up to now: one "新开卡" row per member, then recharges,
 // deductions and a few corrections at two cash points, in serial order.
 void fill(const QString &dir, int members, int rows)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     exec(db, "begin");
     QRandomGenerator rng(42);
     const QDateTime now = QDateTime::currentDateTime();
@@ -176,25 +163,12 @@ struct Case {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int members = 100000, rows = 1000000, repeat = 20;
-    QString dir;
-    const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--members")) members = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--rows")) rows = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--repeat")) repeat = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--data")) dir = a[i + 1];
-    }
+    const bench::Args args(app.arguments());
+    const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000),
+              repeat = args.number("--repeat", 20);
     QTemporaryDir tmp;
-    if (dir.isEmpty())
-        dir = tmp.path();
-    if (!store::Store::holdsData(dir)) {
-        QElapsedTimer t;
-        t.start();
-        store::makeStore(dir);
-        fill(dir, members, rows);
-        std::printf("filled %d members, %d journal rows in %.1f s\n", members, rows, t.elapsed() / 1000.0);
-    }
+    const QString dir = bench::dataFolder(args.text("--data"), tmp, "members and journal rows",
+                                          [&](const QString &d) { fill(d, members, rows); });
 
     store::Store s(dir);
     const QString start = frontdesk::currentShiftStart(s);
@@ -213,8 +187,7 @@ int main(int argc, char **argv)
         {"本月无消费的会员", frontdesk::dormantStatement(today)},
     };
 
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     kit::GridModel model;
     model.setColumns({{QStringLiteral("自编号"), QStringLiteral("自编号"), kit::footer::text(QStringLiteral("合计"))},
                       {QStringLiteral("卡类型"), QStringLiteral("协议名称"), kit::footer::count()},
