@@ -144,12 +144,16 @@ signin::Session &RecordScreensTest::session(Desk desk)
 void RecordScreensTest::queryDefaults()
 {
     member(u("1"), {});
-    member(u("2"), {{u("开卡人"), QVariant()}});                 // no issuer stored
+    member(u("2"), {{u("开卡人"), QVariant()}});                 // no issuer stored: found all the same
     member(u("3"), {}, {});                                      // no journal row
     member(u("4"), {{u("创建时间"), u("1999-12-31 23:00:00")}}); // before 2000
     member(u("5"), {{u("手机"), QVariant()}});
     member(u("6"), {}, {-5, -6, -7});                            // listed once
-    QCOMPARE(found({}), (QStringList{u("1"), u("6")}));
+    QCOMPARE(found({}), (QStringList{u("1"), u("2"), u("5"), u("6")}));
+    // A typed text needs a value to match.
+    records::AdvancedConditions c;
+    c.issuer = u("李");
+    QCOMPARE(found(c), (QStringList{u("1"), u("5"), u("6")}));
 }
 
 void RecordScreensTest::queryConditions_data()

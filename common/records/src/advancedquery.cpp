@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <tuple>
+
 namespace records {
 
 namespace {
@@ -55,13 +57,18 @@ MemberStatement advancedStatement(const AdvancedConditions& c)
     // id first, so the lists' row entries (card swap) find the member row.
     st.sql = QStringLiteral(
         "select distinct id,卡号,自编号,协议名称,姓名,手机,金额,开卡额,充值总额,消费总额,有效次数,使用次数,失效时间,"
-        "开卡人,状态,验证方式 from 会员消费表 where 自编号 like :zbh escape '\\' and 开卡人 like :kkr escape '\\' "
-        "and 姓名 like :xm escape '\\' and 手机 like :sj escape '\\' and 生日月份 like :sryf escape '\\'");
-    st.binds << qMakePair(QStringLiteral(":zbh"), QVariant(contains(c.ownNumber.trimmed())))
-             << qMakePair(QStringLiteral(":kkr"), QVariant(contains(c.issuer.trimmed())))
-             << qMakePair(QStringLiteral(":xm"), QVariant(contains(c.name.trimmed())))
-             << qMakePair(QStringLiteral(":sj"), QVariant(contains(c.mobile.trimmed())))
-             << qMakePair(QStringLiteral(":sryf"), QVariant(contains(c.birthMonth.trimmed())));
+        "开卡人,状态,验证方式 from 会员消费表 where 1=1");
+    // A text field left empty sets no condition, so members without that
+    // value (no mobile, no birthday) are found as well.
+    const QList<std::tuple<const char*, const char*, QString>> patterns{
+        {"自编号", ":zbh", c.ownNumber}, {"开卡人", ":kkr", c.issuer},     {"姓名", ":xm", c.name},
+        {"手机", ":sj", c.mobile},       {"生日月份", ":sryf", c.birthMonth}};
+    for (const auto& [column, param, text] : patterns) {
+        if (text.trimmed().isEmpty())
+            continue;
+        st.sql += QStringLiteral("\nand %1 like %2 escape '\\'").arg(QString::fromUtf8(column), QString::fromUtf8(param));
+        st.binds << qMakePair(QString::fromUtf8(param), QVariant(contains(text.trimmed())));
+    }
     if (c.cardType != allCardTypes) {
         st.sql += QStringLiteral("\nand 协议名称=:xymc");
         st.binds << qMakePair(QStringLiteral(":xymc"), QVariant(c.cardType));
