@@ -111,6 +111,7 @@ Tfgjcx::Tfgjcx(store::Store& store, QWidget* parent) : QDialog(parent), store_(s
     keys->onEnter(type_, [this] { ownNumber_->setFocus(); });
     for (int i = 0; i < comparisonCount; ++i)
         keys->onEnter(ops_[i], [this, i] { numbers_[i]->setFocus(); });
+    resize(420, sizeHint().height());
     connect(query_, &QPushButton::clicked, this, &Tfgjcx::query);
     connect(ok_, &QPushButton::clicked, this, &Tfgjcx::confirm);
     connect(cancel_, &QPushButton::clicked, this, &Tfgjcx::cancel);
