@@ -35,6 +35,18 @@ QPushButton* plainButton(const QString& caption, QWidget* parent)
     return b;
 }
 
+// The 确定 and 返回 buttons at the right of a row.
+QHBoxLayout* okBackRow(QWidget* parent, QPushButton*& ok, QPushButton*& back)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    ok = plainButton(QStringLiteral("确定"), parent);
+    back = plainButton(QStringLiteral("返回"), parent);
+    row->addWidget(ok);
+    row->addWidget(back);
+    return row;
+}
+
 QPlainTextEdit* textArea(QWidget* parent, int lines)
 {
     auto* t = new QPlainTextEdit(parent);
@@ -80,13 +92,7 @@ TFtjwt::TFtjwt(const signin::Session& session, Desk desk, QWidget* parent)
     form->addRow(QStringLiteral("处理者"), handler_);
     outer->addLayout(form);
     outer->addWidget(hint(QStringLiteral("请注意主题和处理方法的字数控制。"), this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = plainButton(QStringLiteral("确定"), this);
-    back_ = plainButton(QStringLiteral("返回"), this);
-    buttons->addWidget(ok_);
-    buttons->addWidget(back_);
-    outer->addLayout(buttons);
+    outer->addLayout(okBackRow(this, ok_, back_));
     resize(460, 380);
 
     auto* keys = new kit::KeyRouter(this);
@@ -142,13 +148,7 @@ TFwtcl::TFwtcl(const signin::Session& session, Desk desk, QWidget* parent) : QDi
     form->addRow(QStringLiteral("事后处理方法（100个汉字）"), later_);
     outer->addLayout(form);
     outer->addWidget(hint(QStringLiteral("在此操作问题的处理，以便下次遇到相同问题以作参考。"), this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = plainButton(QStringLiteral("确定"), this);
-    back_ = plainButton(QStringLiteral("返回"), this);
-    buttons->addWidget(ok_);
-    buttons->addWidget(back_);
-    outer->addLayout(buttons);
+    outer->addLayout(okBackRow(this, ok_, back_));
     resize(460, 300);
 
     auto* keys = new kit::KeyRouter(this);

@@ -61,8 +61,9 @@ Actor ReasonScreen::actor() const
     return {desk_, session_.current.name(), session_.computer};
 }
 
-void ReasonScreen::finish()
+void ReasonScreen::finish(Standing result, const QString& done)
 {
+    kit::info(this, result == Standing::Done ? done : textStatusChanged());
     reason_->clear();
     accept();
     if (after_)
@@ -85,11 +86,7 @@ void Tfgscz::confirm()
     Standing result = Standing::StatusChanged;
     if (!kit::guard(this, [&] { result = reportLoss(session_.store, actor(), card_.ownNumber, reason); }))
         return;
-    if (result == Standing::Done)
-        kit::info(this, QStringLiteral("会员") + card_.ownNumber + QStringLiteral("挂失已成功，该卡停止使用！"));
-    else
-        kit::info(this, textStatusChanged());
-    finish();
+    finish(result, QStringLiteral("会员") + card_.ownNumber + QStringLiteral("挂失已成功，该卡停止使用！"));
 }
 
 Tfsccz::Tfsccz(const signin::Session& session, Desk desk, QWidget* parent)
@@ -115,11 +112,7 @@ void Tfsccz::confirm()
         kit::info(this, QStringLiteral("删除失败，会员资料、流水和历史记录均未改动。\n") + QString::fromUtf8(e.what()));
         return;
     }
-    if (result == Standing::Done)
-        kit::info(this, QStringLiteral("会员") + card_.ownNumber + QStringLiteral("删除成功！"));
-    else
-        kit::info(this, textStatusChanged());
-    finish();
+    finish(result, QStringLiteral("会员") + card_.ownNumber + QStringLiteral("删除成功！"));
 }
 
 CardActions::CardActions(const signin::Session& session, Desk desk, QWidget* parent)

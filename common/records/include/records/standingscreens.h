@@ -46,8 +46,9 @@ protected:
     ReasonScreen(const signin::Session& session, Desk desk, const QString& caption, const QString& prompt,
                  QWidget* parent);
     virtual void confirm() = 0;
-    // Closes the screen, empties the reason and calls the after-change action.
-    void finish();
+    // Tells the outcome (`done`, or that the status changed), closes the
+    // screen, empties the reason and calls the after-change action.
+    void finish(Standing result, const QString& done);
     Actor actor() const;
 
     const signin::Session& session_;
