@@ -3,6 +3,7 @@
 #include "sms/tfdxzx.h"
 
 #include "records/customerscreens.h"
+#include "records/problemscreens.h"
 
 #include "signin/tfyhsz.h"
 
@@ -88,6 +89,7 @@ TFmain::TFmain(store::Store &store, QWidget *parent)
     m_operators = new signin::TFyhsz(m_context.session, this);
     m_customers = new records::TFkhzl(m_context.session, records::Desk::Back, this);
     m_sms = new TFdxzx(this);
+    m_problems = new records::TFwtjl(m_context.session, records::Desk::Back, this);
     m_cashPoints = new settings::TFsydsz(m_context.session, this);
     m_cardTypes = new settings::TFklxsz(m_context.session, this);
     m_paymentMethods = new settings::TFfkfs(m_context.session, this);
@@ -203,7 +205,7 @@ QWidget *TFmain::buildMenu()
     const Entry menu[] = {
         {"收款统计(&1)", "会员卡销售统计", nullptr, QStyle::SP_FileDialogDetailedView},
         {"会员资料(&2)", "会员卡资料管理", nullptr, QStyle::SP_FileDialogContentsView},
-        {"问题记录(&6)", "后台问题记录", nullptr, QStyle::SP_MessageBoxWarning},
+        {"问题记录(&6)", "后台问题记录", m_problems, QStyle::SP_MessageBoxWarning},
         {"日志查询(&7)", "操作日志", nullptr, QStyle::SP_FileDialogInfoView},
         {"收银点设置(&B)", "收银点设置", m_cashPoints, QStyle::SP_ComputerIcon},
         {"用户设置(&A)", "用户设置", m_operators, QStyle::SP_DirHomeIcon},

@@ -27,6 +27,7 @@ class TFyhsz;
 
 namespace records {
 class TFkhzl;
+class TFwtjl;
 }
 
 namespace backdesk::settings {
@@ -81,6 +82,7 @@ public:
     signin::TFyhsz *operatorScreen() const { return m_operators; }
     records::TFkhzl *customerScreen() const { return m_customers; }
     TFdxzx *smsScreen() const { return m_sms; }
+    records::TFwtjl *problemScreen() const { return m_problems; }
     settings::TFsydsz *cashPointScreen() const { return m_cashPoints; }
     settings::TFklxsz *cardTypeScreen() const { return m_cardTypes; }
     settings::TFfkfs *paymentMethodScreen() const { return m_paymentMethods; }
@@ -128,6 +130,7 @@ private:
     signin::TFyhsz *m_operators;
     records::TFkhzl *m_customers;
     TFdxzx *m_sms;
+    records::TFwtjl *m_problems;
     settings::TFsydsz *m_cashPoints;
     settings::TFklxsz *m_cardTypes;
     settings::TFfkfs *m_paymentMethods;

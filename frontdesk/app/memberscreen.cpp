@@ -4,6 +4,7 @@
 #include "memberlist.h"
 #include "receiptform.h"
 #include "recordparts.h"
+#include "recordscreens.h"
 #include "reprint.h"
 #include "shiftlist.h"
 #include "visitlist.h"
@@ -144,6 +145,9 @@ TFMemberMain::TFMemberMain(store::Store &store, TFprint &printer, QWidget *paren
         setTabOrder(previous, m_buttons.value(u(caption)));
         previous = m_buttons.value(u(caption));
     }
+
+    // Loss, deletion, advanced query, record view and problem records.
+    m_records = new MemberRecords(*this);
 
     kit::guard(this, [this] { readHeader(); });
     m_weekday->setText(store::weekdayText(QDate::currentDate()));

@@ -28,6 +28,7 @@ namespace frontdesk {
 
 class TFprint;
 class MemberList;
+class MemberRecords;
 class ShiftList;
 class VisitList;
 
@@ -116,6 +117,8 @@ public:
     // The shift lists in tab order: new cards, recharges, deductions, corrections.
     ShiftList *shiftList(int i) const { return m_shiftLists.value(i); }
     VisitList *visitList() const { return m_visitList; }
+    // The shared member-record screens and their entries.
+    MemberRecords *records() const { return m_records; }
     // 修改密码(&X) on the 会员管理 tab.
     void cardPassword();
     QPushButton *button(const QString &caption) const;
@@ -169,6 +172,7 @@ private:
     MemberList *m_memberList = nullptr;
     QList<ShiftList *> m_shiftLists;
     VisitList *m_visitList = nullptr;
+    MemberRecords *m_records = nullptr;
 };
 
 } // namespace frontdesk

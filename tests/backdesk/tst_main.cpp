@@ -42,8 +42,7 @@ const QString operatorsEntry = QStringLiteral("用户设置(&A)");
 // The entries of the main screen whose screens are not part of the program
 // yet.
 const QStringList notBuilt{
-    QStringLiteral("收款统计(&1)"), QStringLiteral("会员资料(&2)"), QStringLiteral("问题记录(&6)"),
-    QStringLiteral("日志查询(&7)"),
+    QStringLiteral("收款统计(&1)"), QStringLiteral("会员资料(&2)"), QStringLiteral("日志查询(&7)"),
 };
 
 } // namespace
@@ -262,6 +261,7 @@ void MainTest::settingsEntries_data()
     QTest::newRow("card types") << "卡类型设置(&C)" << "卡类型设置" << "卡类型设置";
     QTest::newRow("maintenance") << "系统维护(&F)" << "系统维护" << "系统维护";
     QTest::newRow("system parameters") << "系统参数(&S)" << "系统参数" << "系统参数设置";
+    QTest::newRow("problem records") << "问题记录(&6)" << "后台问题记录" << "问题记录";
 }
 
 // Each entry opens its screen with its own right, and does nothing without.
