@@ -2,8 +2,19 @@
 
 #include "browser/tfhyzl.h"
 #include "log/tfczrz.h"
+#include "sms/tfdxzx.h"
+
+#include "records/customerscreens.h"
+#include "records/problemscreens.h"
+
 #include "signin/tfyhsz.h"
 #include "statistics/tfhyxstj.h"
+
+#include "tffkfs.h"
+#include "tfklxsz.h"
+#include "tfsjwh.h"
+#include "tfsydsz.h"
+#include "tfxtcs.h"
 
 #include "kit/fields.h"
 #include "kit/keys.h"
@@ -82,6 +93,14 @@ TFmain::TFmain(store::Store &store, QWidget *parent)
     m_browser = new TFhyzl(m_context, this);
     m_statistics = new TFhyxstj(m_context, this);
     m_log = new TFczrz(m_context, this);
+    m_customers = new records::TFkhzl(m_context.session, records::Desk::Back, this);
+    m_sms = new TFdxzx(this);
+    m_problems = new records::TFwtjl(m_context.session, records::Desk::Back, this);
+    m_cashPoints = new settings::TFsydsz(m_context.session, this);
+    m_cardTypes = new settings::TFklxsz(m_context.session, this);
+    m_paymentMethods = new settings::TFfkfs(m_context.session, this);
+    m_parameters = new settings::TFxtcs(m_context.session, this);
+    m_maintenance = new maintenance::TFsjwh(m_context.session, this);
     layout->addWidget(buildMenu());
     layout->addWidget(buildBody(), 1);
     layout->addWidget(buildBottomLine());
@@ -192,21 +211,21 @@ QWidget *TFmain::buildMenu()
     const Entry menu[] = {
         {"收款统计(&1)", "会员卡销售统计", m_statistics, QStyle::SP_FileDialogDetailedView},
         {"会员资料(&2)", "会员卡资料管理", m_browser, QStyle::SP_FileDialogContentsView},
-        {"问题记录(&6)", "后台问题记录", nullptr, QStyle::SP_MessageBoxWarning},
+        {"问题记录(&6)", "后台问题记录", m_problems, QStyle::SP_MessageBoxWarning},
         {"日志查询(&7)", "操作日志", m_log, QStyle::SP_FileDialogInfoView},
-        {"收银点设置(&B)", "收银点设置", nullptr, QStyle::SP_ComputerIcon},
+        {"收银点设置(&B)", "收银点设置", m_cashPoints, QStyle::SP_ComputerIcon},
         {"用户设置(&A)", "用户设置", m_operators, QStyle::SP_DirHomeIcon},
-        {"付款方式(&D)", "付款方式设置", nullptr, QStyle::SP_DialogApplyButton},
-        {"卡类型设置(&C)", "卡类型设置", nullptr, QStyle::SP_DriveFDIcon},
-        {"系统维护(&F)", "系统维护", nullptr, QStyle::SP_BrowserReload},
+        {"付款方式(&D)", "付款方式设置", m_paymentMethods, QStyle::SP_DialogApplyButton},
+        {"卡类型设置(&C)", "卡类型设置", m_cardTypes, QStyle::SP_DriveFDIcon},
+        {"系统维护(&F)", "系统维护", m_maintenance, QStyle::SP_BrowserReload},
         {"退出(&G)", "", nullptr, QStyle::SP_DialogCloseButton},
     };
     // The entry operations that the ten buttons leave out get smaller
     // buttons of their own.
     const Entry more[] = {
-        {"系统参数(&S)", "系统参数", nullptr, QStyle::SP_FileDialogListView},
-        {"客户档案(&K)", "客户档案管理", nullptr, QStyle::SP_DirOpenIcon},
-        {"短信中心(&M)", "短信中心管理", nullptr, QStyle::SP_MessageBoxInformation},
+        {"系统参数(&S)", "系统参数", m_parameters, QStyle::SP_FileDialogListView},
+        {"客户档案(&K)", "客户档案管理", m_customers, QStyle::SP_DirOpenIcon},
+        {"短信中心(&M)", "短信中心管理", m_sms, QStyle::SP_MessageBoxInformation},
     };
 
     auto *box = new QWidget;

@@ -25,11 +25,28 @@ namespace signin {
 class TFyhsz;
 }
 
+namespace records {
+class TFkhzl;
+class TFwtjl;
+}
+
+namespace backdesk::settings {
+class TFsydsz;
+class TFklxsz;
+class TFfkfs;
+class TFxtcs;
+}
+
+namespace backdesk::maintenance {
+class TFsjwh;
+}
+
 namespace backdesk {
 
 class TFczrz;
 class TFhyxstj;
 class TFhyzl;
+class TFdxzx;
 
 // The back office's workstation name, written as the computer of its
 // operation-log rows.
@@ -69,6 +86,14 @@ public:
     TFhyzl *browser() const { return m_browser; }
     TFhyxstj *statistics() const { return m_statistics; }
     TFczrz *logViewer() const { return m_log; }
+    records::TFkhzl *customerScreen() const { return m_customers; }
+    TFdxzx *smsScreen() const { return m_sms; }
+    records::TFwtjl *problemScreen() const { return m_problems; }
+    settings::TFsydsz *cashPointScreen() const { return m_cashPoints; }
+    settings::TFklxsz *cardTypeScreen() const { return m_cardTypes; }
+    settings::TFfkfs *paymentMethodScreen() const { return m_paymentMethods; }
+    settings::TFxtcs *parameterScreen() const { return m_parameters; }
+    maintenance::TFsjwh *maintenanceScreen() const { return m_maintenance; }
 
 signals:
     // "更换操作员(F10)" and F10.
@@ -112,6 +137,14 @@ private:
     TFhyzl *m_browser;
     TFhyxstj *m_statistics;
     TFczrz *m_log;
+    records::TFkhzl *m_customers;
+    TFdxzx *m_sms;
+    records::TFwtjl *m_problems;
+    settings::TFsydsz *m_cashPoints;
+    settings::TFklxsz *m_cardTypes;
+    settings::TFfkfs *m_paymentMethods;
+    settings::TFxtcs *m_parameters;
+    maintenance::TFsjwh *m_maintenance;
 };
 
 } // namespace backdesk

@@ -10,6 +10,8 @@
 //   bench_backdesk [--members N] [--rows N] [--data DIR]
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "benchtools.h"
+
 #include "browser/tfhyzl.h"
 #include "statistics/tfhyxstj.h"
 #include "statistics/tfskbb.h"
@@ -38,22 +40,14 @@
 
 namespace {
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-QByteArray cardNo(int i) { return QStringLiteral("8800%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8(); }
+using bench::cardNo;
+using bench::check;
 
 QByteArray timeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(); }
 
 void fill(const QString &dir, int members, int rows)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt *m = nullptr, *j = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -163,28 +157,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int members = 100000, rows = 1000000;
-    QString dir;
-    const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--members")) members = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--rows")) rows = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--data")) dir = a[i + 1];
-    }
+    const bench::Args args(app.arguments());
+    const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000);
     QTemporaryDir tmp;
-    if (dir.isEmpty())
-        dir = tmp.path();
-    if (!store::Store::holdsData(dir)) {
-        QElapsedTimer t;
-        t.start();
-        store::makeStore(dir);
-        fill(dir, members, rows);
-        std::printf("filled %d members, %d journal rows in %.1f s\n", members, rows, t.elapsed() / 1000.0);
-    }
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
-    sqlite3_exec(db, "attach database '" + QDir(dir).filePath(QStringLiteral("help.dll")).toUtf8() + "' as help",
-                 nullptr, nullptr, nullptr);
+    const QString dir = bench::dataFolder(args.text("--data"), tmp, "the members and the journal",
+                                          [&](const QString &d) { fill(d, members, rows); });
+    sqlite3 *db = bench::openMemberFile(dir);
+    bench::exec(db, ("attach database '" + QDir(dir).filePath(QStringLiteral("help.dll")).toUtf8() + "' as help")
+                        .constData());
 
     store::Store s(dir);
     backdesk::Context context{{s, {}, QStringLiteral("财务室")}, {}, {}};

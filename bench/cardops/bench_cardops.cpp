@@ -24,6 +24,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "benchtools.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,28 +35,13 @@
 
 namespace {
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3 *db, const char *sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
-
-QByteArray cardNo(int i)
-{
-    return QStringLiteral("8800%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8();
-}
+using bench::cardNo;
+using bench::check;
+using bench::exec;
 
 void fill(const QString &dir, int members)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     exec(db, "begin");
     sqlite3_stmt *m = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -255,23 +242,11 @@ int main(int argc, char **argv)
         std::printf("%lld %lld\n", static_cast<long long>(w.start), static_cast<long long>(w.end));
         return 0;
     }
-    int members = 100000, ops = 200;
-    QString dir;
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--members")) members = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--ops")) ops = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--data")) dir = a[i + 1];
-    }
+    const bench::Args args(a);
+    const int members = args.number("--members", 100000), ops = args.number("--ops", 200);
     QTemporaryDir tmp;
-    if (dir.isEmpty())
-        dir = tmp.path();
-    if (!store::Store::holdsData(dir)) {
-        QElapsedTimer t;
-        t.start();
-        store::makeStore(dir);
-        fill(dir, members);
-        std::printf("filled %d members in %.1f s\n", members, t.elapsed() / 1000.0);
-    }
+    const QString dir =
+        bench::dataFolder(args.text("--data"), tmp, "members", [&](const QString &d) { fill(d, members); });
 
     // Warm up both paths, then measure each case twice, alternating, so that
     // machine noise falls on both sides alike.

@@ -21,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "benchtools.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -28,29 +30,19 @@
 
 namespace {
 
+using bench::cardNo;
+using bench::check;
+using bench::exec;
+
 const char *const memberSql = "select * from 会员表 where 卡号=?1";
 const char *const journalSql =
     "select 收银时间,流水号,付款方式,充值金额,赠送金额,消费额,有效次数,收银员,收银点名称,说明,标志,是记次卡,误收额 "
     "from 储值流水表 where 会员卡号=?1 order by 流水号 desc";
 const QByteArray busyCard = "99990000";
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-QByteArray cardNo(int i)
-{
-    return QStringLiteral("8800%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8();
-}
-
 void fill(const QString &dir, int members, int rows, int cardRows)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt *m = nullptr, *j = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -124,30 +116,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int members = 100000, rows = 1000000, cardRows = 5000, lookups = 20;
-    QString dir;
-    const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--members")) members = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--rows")) rows = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--card-rows")) cardRows = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--lookups")) lookups = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--data")) dir = a[i + 1];
-    }
+    const bench::Args args(app.arguments());
+    const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000),
+              cardRows = args.number("--card-rows", 5000), lookups = args.number("--lookups", 20);
     QTemporaryDir tmp;
-    if (dir.isEmpty())
-        dir = tmp.path();
-    if (!store::Store::holdsData(dir)) {
-        QElapsedTimer t;
-        t.start();
-        store::makeStore(dir);
-        fill(dir, members, rows, cardRows);
-        std::printf("filled %d members, %d journal rows (%d on card %s) in %.1f s\n", members + 1, rows + cardRows,
-                    cardRows, busyCard.constData(), t.elapsed() / 1000.0);
-    }
+    const QString dir = bench::dataFolder(args.text("--data"), tmp, "members and journal rows",
+                                          [&](const QString &d) { fill(d, members, rows, cardRows); });
 
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
 
     store::Store s(dir);
     frontdesk::TFprint printer;

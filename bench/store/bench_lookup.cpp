@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "benchtools.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -23,33 +25,18 @@
 
 namespace {
 
+using bench::cardNo;
+using bench::check;
+using bench::exec;
+
 const char *const memberSql = "select * from 会员表 where 卡号=:kh";
 const char *const journalSql =
     "select 收银时间,流水号,付款方式,充值金额,赠送金额,消费额,有效次数,收银员,收银点名称,说明,标志,是记次卡,误收额 "
     "from 储值流水表 where 会员卡号=:hykh order by 流水号 desc";
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3 *db, const char *sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
-
-QString cardNo(int i)
-{
-    return QStringLiteral("8800%1").arg(i, 8, 10, QLatin1Char('0'));
-}
-
 void fill(const QString &dir, int members, int rows)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     exec(db, "begin");
     sqlite3_stmt *m = nullptr, *j = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -57,7 +44,7 @@ void fill(const QString &dir, int members, int rows)
                              -1, &m, nullptr),
           db, "prepare member");
     for (int i = 0; i < members; ++i) {
-        const QByteArray kh = cardNo(i).toUtf8(), zbh = QByteArray::number(i), xm = QStringLiteral("会员%1").arg(i).toUtf8();
+        const QByteArray kh = cardNo(i), zbh = QByteArray::number(i), xm = QStringLiteral("会员%1").arg(i).toUtf8();
         sqlite3_bind_text(m, 1, kh.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(m, 2, zbh.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(m, 3, xm.constData(), -1, SQLITE_TRANSIENT);
@@ -71,7 +58,7 @@ void fill(const QString &dir, int members, int rows)
           db, "prepare journal");
     QRandomGenerator rng(42);
     for (int i = 1; i <= rows; ++i) {
-        const QByteArray kh = cardNo(int(rng.bounded(members))).toUtf8();
+        const QByteArray kh = cardNo(int(rng.bounded(members)));
         const QByteArray t = QStringLiteral("2026-%1-%2 10:00:00")
                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
@@ -145,34 +132,19 @@ qint64 storeLookups(store::Store &s, const QList<QByteArray> &cards)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int members = 100000, rows = 1000000, lookups = 2000;
-    QString dir;
-    const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == QLatin1String("--members")) members = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--rows")) rows = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--lookups")) lookups = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--data")) dir = a[i + 1];
-    }
+    const bench::Args args(app.arguments());
+    const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000),
+              lookups = args.number("--lookups", 2000);
     QTemporaryDir tmp;
-    if (dir.isEmpty())
-        dir = tmp.path();
-    QTextStream out(stdout);
-    if (!store::Store::holdsData(dir)) {
-        QElapsedTimer t;
-        t.start();
-        store::makeStore(dir);
-        fill(dir, members, rows);
-        std::printf("filled %d members, %d journal rows in %.1f s\n", members, rows, t.elapsed() / 1000.0);
-    }
+    const QString dir = bench::dataFolder(args.text("--data"), tmp, "members and journal rows",
+                                          [&](const QString &d) { fill(d, members, rows); });
 
     QRandomGenerator rng(7);
     QList<QByteArray> cards;
     for (int i = 0; i < lookups; ++i)
-        cards << cardNo(int(rng.bounded(members))).toUtf8();
+        cards << cardNo(int(rng.bounded(members)));
 
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
+    sqlite3 *db = bench::openMemberFile(dir);
     printPlan(db, memberSql);
     printPlan(db, journalSql);
 

@@ -1,6 +1,9 @@
 #include "cardscreens.h"
 
 #include "memberscreen.h"
+#include "tfkxxxg.h"
+#include "tfxgfkfs.h"
+#include "visitscreens.h"
 
 #ifdef FRONTDESK_WITH_CARDS
 #include "countscreens.h"
@@ -24,6 +27,9 @@ TFMemberMain::ScreenFactory factory()
 
 void addCardScreens([[maybe_unused]] TFMemberMain &members)
 {
+    members.addScreen(Screen::CardRecord, factory<Tfkxxxg>());
+    members.addScreen(Screen::PaymentMethod, factory<Tfxgfkfs>());
+    members.addScreen(Screen::NewVisit, factory<Tftjhf>());
 #ifdef FRONTDESK_WITH_CARDS
     members.addScreen(Screen::Recharge, factory<Tfhycz>());
     members.addScreen(Screen::Deduction, factory<Tfhykk>());

@@ -1,8 +1,13 @@
 #include "memberscreen.h"
 
 #include "cardops.h"
+#include "memberlist.h"
 #include "receiptform.h"
+#include "recordparts.h"
+#include "recordscreens.h"
 #include "reprint.h"
+#include "shiftlist.h"
+#include "visitlist.h"
 
 #include "kit/export.h"
 #include "kit/keys.h"
@@ -116,8 +121,20 @@ TFMemberMain::TFMemberMain(store::Store &store, TFprint &printer, QWidget *paren
 
     m_tabs = new QTabWidget;
     m_tabs->addTab(buildMemberTab(), QStringLiteral("会员管理(F8)"));
-    for (const char *caption : {"会员查询", "本班新发卡清单", "本班充值清单", "本班消费清单", "本班误收清单"})
-        m_tabs->addTab(new QWidget, u(caption));
+    // The list tabs: the member search and the four shift lists, each loaded
+    // when its tab is chosen.
+    m_memberList = new MemberList(*this);
+    m_tabs->addTab(m_memberList, u("会员查询"));
+    connect(m_memberList, &MemberList::memberShown, this, [this] { m_tabs->setCurrentIndex(0); });
+    for (ShiftKind kind : {ShiftKind::NewCards, ShiftKind::Recharges, ShiftKind::Deductions, ShiftKind::Corrections}) {
+        auto *list = new ShiftList(*this, kind);
+        m_shiftLists << list;
+        m_tabs->addTab(list, ShiftList::caption(kind));
+    }
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (auto *list = qobject_cast<ShiftList *>(m_tabs->widget(index)))
+            list->load();
+    });
     m_tabs->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_tabs, 1);
 
@@ -128,6 +145,9 @@ TFMemberMain::TFMemberMain(store::Store &store, TFprint &printer, QWidget *paren
         setTabOrder(previous, m_buttons.value(u(caption)));
         previous = m_buttons.value(u(caption));
     }
+
+    // Loss, deletion, advanced query, record view and problem records.
+    m_records = new MemberRecords(*this);
 
     kit::guard(this, [this] { readHeader(); });
     m_weekday->setText(store::weekdayText(QDate::currentDate()));
@@ -252,7 +272,8 @@ QWidget *TFMemberMain::buildMemberTab()
     jl->addLayout(jb);
     connect(m_buttons.value(u("补打凭证(&B)")), &QPushButton::clicked, this, &TFMemberMain::reprint);
     connect(m_buttons.value(u("导出EXECL(&E)")), &QPushButton::clicked, this, &TFMemberMain::exportJournal);
-    connect(m_journal, &kit::DataGrid::rowActivated, this, [this](int) { correctPaymentMethod(); });
+    // A double-click corrects the payment method; Enter on a row opens nothing.
+    connect(m_journal->view(), &QTableView::doubleClicked, this, [this] { correctPaymentMethod(); });
 
     // The grid's menu. Its 补打凭证 entry does nothing: the button reprints.
     QTableView *view = m_journal->view();
@@ -265,18 +286,19 @@ QWidget *TFMemberMain::buildMemberTab()
     connect(methodAction, &QAction::triggered, this, &TFMemberMain::correctPaymentMethod);
     m_inner->addTab(journalPage, u("储值或消费记录"));
 
-    auto *visitPage = new QWidget;
-    auto *vl = new QVBoxLayout(visitPage);
-    m_visits = new kit::DataGrid;
-    vl->addWidget(m_visits, 1);
-    auto *vb = new QHBoxLayout;
+    m_visitList = new VisitList(*this);
+    m_visits = m_visitList->grid();
     QPushButton *addVisit = plainButton(u("添加回访(&T)"));
     m_buttons.insert(u("添加回访(&T)"), addVisit);
-    vb->addWidget(addVisit);
-    vb->addStretch(1);
-    vl->addLayout(vb);
+    m_visitList->addButton(addVisit);
     connect(addVisit, &QPushButton::clicked, this, [this] { runGate(Gate::Visit); });
-    m_inner->addTab(visitPage, u("会员回访记录"));
+    m_inner->addTab(m_visitList, u("会员回访记录"));
+    // Choosing the visit tab lists the visits of the card in the field.
+    connect(m_inner, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_inner->widget(index) == m_visitList)
+            m_visitList->reload();
+    });
+    connect(m_buttons.value(u("修改密码(&X)")), &QPushButton::clicked, this, &TFMemberMain::cardPassword);
 
     layout->addWidget(m_inner, 1);
     return page;
@@ -554,6 +576,35 @@ void TFMemberMain::correctPaymentMethod()
     if (!row || row->number(QStringLiteral("充值金额")) <= 0)
         return;
     openScreen(Screen::PaymentMethod);
+    if (auto *target = dynamic_cast<JournalRowScreen *>(screen(Screen::PaymentMethod)))
+        target->takeRow(row->text(QStringLiteral("流水号")), row->text(QStringLiteral("充值金额")),
+                        row->text(QStringLiteral("付款方式")));
+}
+
+QString TFMemberMain::panelOwnNumber() const
+{
+    return panelField(QStringLiteral("卡自编号"))->text().trimmed();
+}
+
+void TFMemberMain::setPanelOwnNumber(const QString &ownNumber)
+{
+    panelField(QStringLiteral("卡自编号"))->setText(ownNumber);
+}
+
+void TFMemberMain::reloadVisits()
+{
+    m_visitList->reload();
+}
+
+void TFMemberMain::cardPassword()
+{
+    if (!holds(QStringLiteral("会员卡密码修改"))) {
+        kit::info(this, records::textNoPasswordRight());
+        return;
+    }
+    if (cardNumber().isEmpty())
+        return;
+    kit::guard(this, [&] { records::cardPassword(this, memberRow(m_store, cardNumber())); });
 }
 
 void TFMemberMain::reprint()

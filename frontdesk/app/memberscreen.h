@@ -27,6 +27,10 @@ class QVBoxLayout;
 namespace frontdesk {
 
 class TFprint;
+class MemberList;
+class MemberRecords;
+class ShiftList;
+class VisitList;
 
 // The screens the member screen opens.
 enum class Screen {
@@ -66,6 +70,9 @@ public:
     // Raises and activates the member screen with the focus in the card number.
     void comeForward();
     void focusCardNumber() override;
+    QString panelOwnNumber() const override;
+    void setPanelOwnNumber(const QString &ownNumber) override;
+    void reloadVisits() override;
     ReceiptHeader receiptHeader() const override { return m_header; }
     ReceiptPrinter &printer() override;
 
@@ -105,6 +112,15 @@ public:
     QLineEdit *panelField(const QString &caption) const;
     kit::DataGrid *journalGrid() const { return m_journal; }
     QTabWidget *tabs() const { return m_tabs; }
+    QTabWidget *innerTabs() const { return m_inner; }
+    MemberList *memberList() const { return m_memberList; }
+    // The shift lists in tab order: new cards, recharges, deductions, corrections.
+    ShiftList *shiftList(int i) const { return m_shiftLists.value(i); }
+    VisitList *visitList() const { return m_visitList; }
+    // The shared member-record screens and their entries.
+    MemberRecords *records() const { return m_records; }
+    // 修改密码(&X) on the 会员管理 tab.
+    void cardPassword();
     QPushButton *button(const QString &caption) const;
     QLabel *operatorLabel() const { return m_operatorLabel; }
     QString title() const;
@@ -153,6 +169,10 @@ private:
     QLabel *m_clock = nullptr;
     QTimer *m_timer = nullptr;
     QHash<int, QPointer<QDialog>> m_screens;
+    MemberList *m_memberList = nullptr;
+    QList<ShiftList *> m_shiftLists;
+    VisitList *m_visitList = nullptr;
+    MemberRecords *m_records = nullptr;
 };
 
 } // namespace frontdesk

@@ -6,6 +6,7 @@
 #include "receipt.h"
 
 #include <QSqlRecord>
+#include <QVariant>
 #include <QString>
 
 namespace store {
@@ -38,12 +39,27 @@ public:
     virtual void reloadJournal() = 0;
     // Puts the focus back into the card-number field.
     virtual void focusCardNumber() = 0;
+    // The member panel's 卡自编号 field, read and set (the card record
+    // modification shows a changed own number at once).
+    virtual QString panelOwnNumber() const { return member().value(QStringLiteral("自编号")).toString().trimmed(); }
+    virtual void setPanelOwnNumber(const QString &) {}
+    // Reads the return-visit list of the card-number field again.
+    virtual void reloadVisits() {}
 
     // The shop's receipt header, read when the member screen was created.
     virtual ReceiptHeader receiptHeader() const = 0;
     // Prints a filled receipt on the default printer; tells the user when
     // there is none.
     virtual ReceiptPrinter &printer() = 0;
+};
+
+// A screen opened for one journal row (the payment-method correction): the
+// member screen hands it the row's serial number, amount and payment method
+// after showing it.
+class JournalRowScreen {
+public:
+    virtual ~JournalRowScreen() = default;
+    virtual void takeRow(const QString &serial, const QString &amount, const QString &method) = 0;
 };
 
 } // namespace frontdesk

@@ -41,7 +41,7 @@ struct OpResult {
 // is the text to show.
 class Refused : public store::Error {
 public:
-    enum class Reason { NoCard, Insufficient, DuplicateOwnNumber, DuplicateCard };
+    enum class Reason { NoCard, Insufficient, DuplicateOwnNumber, DuplicateCard, BadInput, Missing };
     Refused(Reason reason, const QString &message) : store::Error(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }
 

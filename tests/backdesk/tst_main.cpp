@@ -39,12 +39,9 @@ namespace {
 
 const QString operatorsEntry = QStringLiteral("用户设置(&A)");
 
-// Every entry of the main screen but 用户设置 and 退出: their screens are not
-// part of the program yet.
+// The entries of the main screen whose screens are not part of the program
+// yet.
 const QStringList notBuilt{
-    QStringLiteral("问题记录(&6)"), QStringLiteral("收银点设置(&B)"), QStringLiteral("付款方式(&D)"),
-    QStringLiteral("卡类型设置(&C)"), QStringLiteral("系统维护(&F)"), QStringLiteral("系统参数(&S)"),
-    QStringLiteral("客户档案(&K)"), QStringLiteral("短信中心(&M)"),
 };
 
 } // namespace
@@ -59,6 +56,8 @@ private slots:
     void parameters();
     void menu_data();
     void menu();
+    void settingsEntries_data();
+    void settingsEntries();
     void rightsChangedOnTheOperatorScreenWaitForTheNextStart();
     void changeOfOperator_data();
     void changeOfOperator();
@@ -249,6 +248,43 @@ void MainTest::menu()
     }
     QVERIFY(m.entry(operatorsEntry)->isEnabled());
     QVERIFY(m.entry(QStringLiteral("退出(&G)"))->isEnabled());
+}
+
+void MainTest::settingsEntries_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("cash points") << "收银点设置(&B)" << "收银点设置" << "收银点设置";
+    QTest::newRow("payment methods") << "付款方式(&D)" << "付款方式设置" << "付款方式设置";
+    QTest::newRow("card types") << "卡类型设置(&C)" << "卡类型设置" << "卡类型设置";
+    QTest::newRow("maintenance") << "系统维护(&F)" << "系统维护" << "系统维护";
+    QTest::newRow("system parameters") << "系统参数(&S)" << "系统参数" << "系统参数设置";
+    QTest::newRow("problem records") << "问题记录(&6)" << "后台问题记录" << "问题记录";
+}
+
+// Each entry opens its screen with its own right, and does nothing without.
+void MainTest::settingsEntries()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, right);
+    QFETCH(QString, title);
+    data->addOperator(QStringLiteral("u3"), QStringLiteral("p3"), QStringLiteral("丙"), {right});
+    for (const bool holds : {false, true}) {
+        start();
+        signIn(holds ? QStringLiteral("u3") : QStringLiteral("u1"), holds ? QStringLiteral("p3") : QStringLiteral("p1"));
+        QVERIFY(desk->main().isVisible());
+        QAbstractButton *entry = desk->main().entry(caption);
+        QVERIFY(entry && entry->isEnabled());
+        script->clear();
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QCOMPARE(script->entries().size(), holds ? 1 : 0);
+        if (holds) {
+            QCOMPARE(script->entries().last().kind, kit::MessageKind::Modal);
+            QCOMPARE(script->entries().last().text, title);
+        }
+        desk.reset();
+    }
 }
 
 void MainTest::rightsChangedOnTheOperatorScreenWaitForTheNextStart()

@@ -66,6 +66,15 @@ class TestMemberScreen : public QObject {
         QTest::keyClick(m_screen->cardField(), Qt::Key_Return);
     }
 
+    // Double-clicks the journal grid's current row.
+    void doubleClickJournalRow()
+    {
+        QTableView *view = m_screen->journalGrid()->view();
+        const QPoint at = view->visualRect(view->currentIndex()).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
     void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
     QString panel(const char *caption) { return m_screen->panelField(u(caption))->text(); }
@@ -470,10 +479,15 @@ private slots:
         m_screen->correctPaymentMethod(); // no journal yet
         lookUp(sample::storedCard);
         selectSerial(3); // the deduction
-        emit m_screen->journalGrid()->rowActivated(m_screen->journalGrid()->currentRow());
+        doubleClickJournalRow();
         QCOMPARE(opened.size(), 0);
         selectSerial(2); // the recharge
-        emit m_screen->journalGrid()->rowActivated(m_screen->journalGrid()->currentRow());
+        // Enter on the row opens nothing; a double-click opens the correction.
+        QTableView *view = m_screen->journalGrid()->view();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(opened.size(), 0);
+        doubleClickJournalRow();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.at(0).at(0).value<Screen>(), Screen::PaymentMethod);
         QVERIFY(script.texts().isEmpty());

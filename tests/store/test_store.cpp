@@ -174,6 +174,47 @@ private slots:
         QVERIFY(!isBusinessHour(QStringLiteral("8点")));
     }
 
+    void businessHours_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("start");  // empty: not a business hour
+        QTest::newRow("HH:mm") << "08:00" << "2009-09-09 08:00:00";
+        QTest::newRow("H:mm compares like HH:mm") << "8:00" << "2009-09-09 08:00:00";
+        QTest::newRow("blanks") << " 23:59 " << "2009-09-09 23:59:00";
+        QTest::newRow("hour 24") << "24:00" << "";
+        QTest::newRow("minute 60") << "08:60" << "";
+        QTest::newRow("one-digit minute") << "8:0" << "";
+        QTest::newRow("seconds") << "08:00:00" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void businessHours()
+    {
+        QFETCH(QString, hour);
+        QFETCH(QString, start);
+        QCOMPARE(isBusinessHour(hour), !start.isEmpty());
+        // A business hour that is no time starts the shift at midnight.
+        QCOMPARE(shiftStart(hour, QDate(2009, 9, 9)), start.isEmpty() ? QStringLiteral("2009-09-09 00:00:00") : start);
+    }
+
+    void keptStatementsStartClean()
+    {
+        // Statements are kept prepared between runs: a parameter that a run
+        // leaves unbound must read as null, not as the last run's value, and
+        // a failed run must not leave the statement busy.
+        Store s(m_dir);
+        const QString sql = QStringLiteral("select :a as a, :b as b");
+        Query first(s, sql);
+        first.bind(QStringLiteral(":a"), 1).bind(QStringLiteral(":b"), 2).exec();
+        QCOMPARE(first.text(QStringLiteral("b")), QStringLiteral("2"));
+        Query second(s, sql);
+        second.bind(QStringLiteral(":a"), 3).exec();
+        QCOMPARE(second.text(QStringLiteral("a")), QStringLiteral("3"));
+        QVERIFY(second.row().value(QStringLiteral("b")).isNull());
+        QVERIFY_THROWS_EXCEPTION(DbError, Query(s, QStringLiteral("select nosuchcolumn from 会员表")).exec());
+        Query values(s, QStringLiteral("select 1 as x union all select 2"));
+        QCOMPARE(values.execValues().values(), (QList<QVariantList>{{1}, {2}}));
+    }
+
     void textForms()
     {
         QCOMPARE(receiptTime(QStringLiteral("2009-09-09 08:07:06")), QStringLiteral("2009-09-09 08:07"));

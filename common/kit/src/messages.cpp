@@ -51,6 +51,18 @@ public:
             return {};
         return {path, std::max(0, int(fileTypes.indexOf(selected)))};
     }
+
+    QString chooseOpenFile(QWidget* parent, const QString& proposedName,
+                           const QStringList& fileTypes) override
+    {
+        QFileDialog dialog(parent, QString(), QString(), fileTypes.join(QStringLiteral(";;")));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.selectFile(proposedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().first();
+    }
 };
 
 WidgetMessages& widgetMessages()
@@ -160,7 +172,10 @@ void ScriptedMessages::clear()
     unexpected_.clear();
     answers_.clear();
     saves_.clear();
+    opens_.clear();
 }
+
+void ScriptedMessages::openAs(const QString& path) { opens_.push_back(path); }
 
 void ScriptedMessages::info(QWidget*, const QString& text)
 {
@@ -217,6 +232,18 @@ SaveChoice ScriptedMessages::chooseSaveFile(QWidget*, const QString& proposedNam
     SaveChoice choice = saves_.front();
     saves_.pop_front();
     return choice;
+}
+
+QString ScriptedMessages::chooseOpenFile(QWidget*, const QString& proposedName, const QStringList&)
+{
+    entries_.append({MessageKind::OpenDialog, proposedName});
+    if (opens_.empty()) {
+        unexpectedCall(QStringLiteral("open dialog for \"%1\"").arg(proposedName));
+        return {};
+    }
+    const QString path = opens_.front();
+    opens_.pop_front();
+    return path;
 }
 
 }  // namespace kit

@@ -35,6 +35,11 @@ Query &Query::run(bool plainValues)
         QSqlQuery &q;
         ~Finish() { q.finish(); }
     } finish{q};
+    // A kept statement still holds the values of its last run: a parameter
+    // this run leaves unbound must read as null, as on a fresh statement.
+    const qsizetype placeholders = q.boundValues().size();
+    for (qsizetype i = 0; i < placeholders; ++i)
+        q.bindValue(int(i), QVariant());
     for (const auto &[name, value] : m_binds)
         q.bindValue(name, value);
     if (!q.exec())

@@ -215,7 +215,7 @@ QList<Object> objects()
                                     "邮编 TEXT, 手机 TEXT, 生日月份 TEXT, 生日日期 TEXT, 单位电话 TEXT, 单位 TEXT, "
                                     "电子邮件 TEXT, QQ号码 TEXT, MSN号码 TEXT, 客户级别 TEXT, 信用度 TEXT, 客户类型 TEXT, "
                                     "备注 TEXT, 兴趣爱好 TEXT, 会员卡编号 TEXT, 建档人 TEXT)")},
-        {"customer", QStringLiteral("create index if not exists customer.客户档案表_编号 on 客户档案表(客户编号)")},
+        {"customer", QStringLiteral("create unique index if not exists customer.客户档案表_编号 on 客户档案表(客户编号)")},
         {"customer", QStringLiteral("create index if not exists customer.客户档案表_名称 on 客户档案表(客户名称)")},
         {"customer", QStringLiteral("create index if not exists customer.客户档案表_手机 on 客户档案表(手机)")},
         {"customer", QStringLiteral("create table if not exists customer.来电记录表 (id INTEGER PRIMARY KEY AUTOINCREMENT, "

@@ -32,7 +32,7 @@ namespace kit {
 // The caption of every Yes/No question.
 inline const QString kQuestionCaption = QStringLiteral("请选择");
 
-enum class MessageKind { Info, Warning, Question, Modal, SaveDialog };
+enum class MessageKind { Info, Warning, Question, Modal, SaveDialog, OpenDialog };
 
 // What the save-file dialog returns: the chosen path (empty on cancel) and
 // the 0-based index of the chosen file type.
@@ -58,6 +58,9 @@ public:
     // Save-file dialog with the given file types ("Excel Files(*.xls)", ...).
     virtual SaveChoice chooseSaveFile(QWidget* parent, const QString& proposedName,
                                       const QStringList& fileTypes) = 0;
+    // Open-file dialog proposing a file name; the chosen path, empty on cancel.
+    virtual QString chooseOpenFile(QWidget* parent, const QString& proposedName,
+                                   const QStringList& fileTypes) = 0;
 };
 
 // The seam in use (never null: the real dialogs unless a test replaced them).
@@ -117,6 +120,8 @@ public:
     void answer(bool yes);
     // Queues the choice of the next save dialog (empty path = cancel).
     void saveAs(const QString& path, int filterIndex);
+    // Queues the choice of the next open dialog (empty path = cancel).
+    void openAs(const QString& path);
     // How modal dialogs are handled. The default shows the dialog without
     // blocking, processes pending events and returns QDialog::Rejected;
     // the test then drives the visible dialog and closes it itself.
@@ -131,7 +136,7 @@ public:
     // Questions asked without a queued answer (non-strict mode only).
     const QStringList& unexpected() const { return unexpected_; }
     // Answers still queued (a test usually expects none left).
-    int pendingAnswers() const { return int(answers_.size()) + int(saves_.size()); }
+    int pendingAnswers() const { return int(answers_.size()) + int(saves_.size()) + int(opens_.size()); }
     void clear();
 
     void info(QWidget* parent, const QString& text) override;
@@ -140,6 +145,8 @@ public:
     int openModal(QDialog* dialog) override;
     SaveChoice chooseSaveFile(QWidget* parent, const QString& proposedName,
                               const QStringList& fileTypes) override;
+    QString chooseOpenFile(QWidget* parent, const QString& proposedName,
+                           const QStringList& fileTypes) override;
 
 private:
     void unexpectedCall(const QString& what);
@@ -150,6 +157,7 @@ private:
     QStringList unexpected_;
     std::deque<bool> answers_;
     std::deque<SaveChoice> saves_;
+    std::deque<QString> opens_;
     std::function<int(QDialog*)> modalHandler_;
 };
 
