@@ -1,7 +1,7 @@
 #include "browser/tfhyzl.h"
 
 #include "browser/tfhyzj.h"
-#include "screenparts.h"
+#include "listparts.h"
 
 #include "kit/export.h"
 #include "kit/fields.h"

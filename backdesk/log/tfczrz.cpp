@@ -1,5 +1,5 @@
 #include "log/tfczrz.h"
-#include "screenparts.h"
+#include "listparts.h"
 
 #include "kit/datagrid.h"
 #include "kit/export.h"

@@ -1,4 +1,4 @@
-#include "screenparts.h"
+#include "listparts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
