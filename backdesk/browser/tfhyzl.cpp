@@ -546,6 +546,8 @@ void TFhyzl::resetFilters()
 
 void TFhyzl::runQuery(Tab tab)
 {
+    // A query key pressed on another tab shows the list it runs.
+    m_tabs->setCurrentIndex(tab);
     kit::guard(this, [&] {
         const Filters &f = m_filters[tab];
         switch (tab) {
@@ -606,6 +608,7 @@ void TFhyzl::runQuery(Tab tab)
 
 void TFhyzl::runShift(Tab tab)
 {
+    m_tabs->setCurrentIndex(tab);
     kit::guard(this, [&] {
         const QString from = store::dateTimeText(m_context.shiftFrom);
         const QString to = store::dateTimeText(m_context.shiftTo);

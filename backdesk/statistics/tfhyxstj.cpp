@@ -189,6 +189,7 @@ void TFhyxstj::showTotals(const QList<MethodTotal> &totals)
     auto *y = new QValueAxis;
     y->setRange(0, top > 0 ? top * 1.15 : 1);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    y->applyNiceNumbers();
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
     chart->legend()->hide();

@@ -311,7 +311,10 @@ void BrowserTest::journalLists()
 
     // Both bounds count; the sums are exact.
     setRange(Tab::Recharges, from, to);
-    QTest::keyClick(screen->filters(Tab::Recharges).query, Qt::Key_F6);
+    // F6 on another tab runs the recharges and shows them.
+    screen->tabs()->setCurrentIndex(Tab::Members);
+    QTest::keyClick(screen->filters(Tab::Members).query, Qt::Key_F6);
+    QCOMPARE(screen->tabs()->currentIndex(), int(Tab::Recharges));
     kit::DataGrid *recharges = screen->grid(Tab::Recharges);
     QCOMPARE(recharges->rowCount(), 3);
     QCOMPARE(recharges->footerText(1), QStringLiteral("3"));
