@@ -3,6 +3,12 @@
 #include "browser/tfhyzj.h"
 #include "listparts.h"
 
+#include "records/audit.h"
+#include "records/standingscreens.h"
+#include "records/tfgjcx.h"
+#include "records/tftaxx.h"
+#include "signin/operator.h"
+
 #include "kit/export.h"
 #include "kit/fields.h"
 #include "kit/keys.h"
@@ -152,6 +158,16 @@ TFhyzl::TFhyzl(Context &context, QWidget *parent)
     layout->addLayout(buttonRow({m_print, m_export, m_return}));
 
     m_fund = new TFhyzj(context, this);
+    m_record = new records::Tftaxx(context.session, records::Desk::Back, this);
+    m_record->setAfterSave([this] { rerun(Tab(m_tabs->currentIndex())); });
+    m_cardActions = new records::CardActions(context.session, records::Desk::Back, this);
+    m_cardActions->setAfterChange([this] { rerun(Members); });
+    m_query = new records::Tfgjcx(context.session.store, this);
+    // The advanced query's result replaces the member list.
+    m_query->setHandOver([this](const records::MemberStatement &st) {
+        m_tabs->setCurrentIndex(Members);
+        kit::guard(this, [&] { showList(Members, {st.sql, st.binds, QStringLiteral("id")}); });
+    });
 
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_print, &QPushButton::clicked, this, [this] { kit::guard(this, [this] { printList(); }); });
@@ -246,9 +262,7 @@ QWidget *TFhyzl::buildMembers()
     f.query = new QPushButton(QStringLiteral("开始查询(F1)"));
     f.shift = new QPushButton(QStringLiteral("查询本班信息"));
     m_advanced = new QPushButton(QStringLiteral("高级查询(F4)"));
-    // The advanced query is a screen of its own, not part of the program yet.
-    m_advanced->setEnabled(false);
-    m_advanced->setToolTip(QStringLiteral("该功能尚未提供"));
+    connect(m_advanced, &QPushButton::clicked, this, &TFhyzl::openAdvancedQuery);
     auto *row2 = new QHBoxLayout;
     row2->addWidget(m_field);
     row2->addWidget(m_search, 1);
@@ -272,13 +286,12 @@ QWidget *TFhyzl::buildMembers()
         return {};
     });
     m_grids[Members] = grid;
-    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid->view(), &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
-        QMenu menu(this);
-        QAction *fund = menu.addAction(QStringLiteral("查看该会员资金信息(&C)"));
-        connect(fund, &QAction::triggered, this, &TFhyzl::openFundRecord);
-        menu.exec(grid->view()->viewport()->mapToGlobal(at));
-    });
+    addRowMenu(Members, {{QStringLiteral("查看该会员资金信息(&C)"), [this] { openFundRecord(); }},
+                         {QStringLiteral("修改该会员卡档案(&S)"), [this] { openRecordView(Members, true); }},
+                         {QStringLiteral("失效/恢复该会员卡(&I)"), [this] { lossOrRestore(); }},
+                         {QStringLiteral("删除该失效卡(&U)"), [this] { deleteInvalid(); }},
+                         {QStringLiteral("标记该卡已稽核(&V)"), [this] { audit(Members, true); }},
+                         {QStringLiteral("取消稽核(&Q)"), [this] { audit(Members, false); }}});
     connect(grid, &kit::DataGrid::rowActivated, this, &TFhyzl::openFundRecord);
 
     connect(f.query, &QPushButton::clicked, this, [this] { runQuery(Members); });
@@ -321,6 +334,7 @@ QWidget *TFhyzl::buildNewCards()
         col("有效次数", "有效次数", sum()),
     });
     m_grids[NewCards] = grid;
+    connect(grid, &kit::DataGrid::rowActivated, this, [this] { openRecordView(NewCards, false); });
     connect(f.query, &QPushButton::clicked, this, [this] { runQuery(NewCards); });
     connect(f.shift, &QPushButton::clicked, this, [this] { runShift(NewCards); });
     auto *layout = new QVBoxLayout(page);
@@ -388,6 +402,10 @@ QWidget *TFhyzl::buildJournal(Tab tab)
         });
     }
     m_grids[tab] = grid;
+    addRowMenu(tab, {{QStringLiteral("稽核该记录(&Q)"), [this, tab] { audit(tab, true); }},
+                     {QStringLiteral("取消稽核(&W)"), [this, tab] { audit(tab, false); }},
+                     {QStringLiteral("查看会员信息(&C)"), [this, tab] { openRecordView(tab, true); }}});
+    connect(grid, &kit::DataGrid::rowActivated, this, [this, tab] { openRecordView(tab, true); });
     connect(f.query, &QPushButton::clicked, this, [this, tab] { runQuery(tab); });
     connect(f.shift, &QPushButton::clicked, this, [this, tab] { runShift(tab); });
     auto *layout = new QVBoxLayout(page);
@@ -434,6 +452,7 @@ QWidget *TFhyzl::buildBirthdays()
         col("说明", "说明"),
     });
     m_grids[Birthdays] = grid;
+    connect(grid, &kit::DataGrid::rowActivated, this, [this] { openRecordView(Birthdays, false); });
     connect(f.query, &QPushButton::clicked, this, [this] { runQuery(Birthdays); });
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(row);
@@ -747,6 +766,108 @@ void TFhyzl::openFundRecord()
                      row ? row->text(QStringLiteral("姓名")) : QString());
         kit::openModal(m_fund);
     });
+}
+
+namespace {
+
+const QString kDenied = QStringLiteral("您没有该权限，请联系管理员！！");
+
+} // namespace
+
+void TFhyzl::addRowMenu(Tab tab, const QList<QPair<QString, std::function<void()>>> &entries)
+{
+    kit::DataGrid *grid = m_grids[tab];
+    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid->view(), &QWidget::customContextMenuRequested, this, [this, grid, entries](const QPoint &at) {
+        QMenu menu(this);
+        for (const auto &[caption, action] : entries)
+            connect(menu.addAction(caption), &QAction::triggered, this, [this, action = action] { kit::guard(this, action); });
+        menu.exec(grid->view()->viewport()->mapToGlobal(at));
+    });
+}
+
+std::optional<kit::Row> TFhyzl::ranRow(Tab tab) const
+{
+    if (m_statements[tab].sql.isEmpty())
+        return std::nullopt;
+    return m_grids[tab]->current();
+}
+
+void TFhyzl::rerun(Tab tab)
+{
+    if (!m_statements[tab].sql.isEmpty())
+        showList(tab, m_statements[tab]);
+}
+
+void TFhyzl::openRecordView(Tab tab, bool modal)
+{
+    kit::guard(this, [&] {
+        const auto row = ranRow(tab);
+        if (!row)
+            return;
+        if (!m_record->openCard(row->text(QStringLiteral("卡号"))))
+            return;
+        if (modal) {
+            kit::openModal(m_record);
+        } else {
+            m_record->show();
+            m_record->raise();
+            m_record->activateWindow();
+        }
+    });
+}
+
+void TFhyzl::lossOrRestore()
+{
+    const auto row = ranRow(Members);
+    if (!row)
+        return;
+    m_cardActions->lossOrRestore(
+        {row->text(QStringLiteral("自编号")), row->text(QStringLiteral("卡号")), row->text(QStringLiteral("状态"))});
+}
+
+void TFhyzl::deleteInvalid()
+{
+    const auto row = ranRow(Members);
+    if (!row)
+        return;
+    m_cardActions->deleteInvalid(
+        {row->text(QStringLiteral("自编号")), row->text(QStringLiteral("卡号")), row->text(QStringLiteral("状态"))});
+}
+
+void TFhyzl::audit(Tab tab, bool mark)
+{
+    const auto row = ranRow(tab);
+    if (!row)
+        return;
+    const QString right = tab == Consumptions ? QStringLiteral("会员卡消费稽核") : QStringLiteral("会员卡发行稽核");
+    if (!signin::gate(this, m_context.session.current, right, kDenied))
+        return;
+    store::Store &s = m_context.session.store;
+    const QString auditor = m_context.session.current.name();
+    if (tab == Members) {
+        const QString card = row->text(QStringLiteral("卡号"));
+        if (mark)
+            records::auditMember(s, card, auditor);
+        else if (store::isTrue(row->value(QStringLiteral("已稽核"))))
+            records::unauditMember(s, card);
+        else
+            return;  // un-audit is offered only for a marked row
+    } else {
+        const QString serial = row->text(QStringLiteral("流水号"));
+        if (mark)
+            records::auditJournal(s, serial, auditor);
+        else if (store::isTrue(row->value(QStringLiteral("expr3"))))
+            records::unauditJournal(s, serial);
+        else
+            return;
+    }
+    rerun(tab);
+}
+
+void TFhyzl::openAdvancedQuery()
+{
+    kit::openModal(m_query);
 }
 
 } // namespace backdesk

@@ -10,6 +10,9 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -20,6 +23,12 @@ namespace kit {
 class DateEdit;
 class DigitEdit;
 class TimeEdit;
+}
+
+namespace records {
+class CardActions;
+class Tfgjcx;
+class Tftaxx;
 }
 
 namespace backdesk {
@@ -68,6 +77,9 @@ public:
     QPushButton *exportButton() const { return m_export; }
     QPushButton *returnButton() const { return m_return; }
     TFhyzj *fundRecord() const { return m_fund; }
+    records::Tftaxx *recordView() const { return m_record; }
+    records::CardActions *cardActions() const { return m_cardActions; }
+    records::Tfgjcx *advancedQuery() const { return m_query; }
 
     // The statement of a tab's list: empty until the list has been run.
     const kit::Statement &statement(Tab tab) const { return m_statements[tab]; }
@@ -81,6 +93,20 @@ public:
     // The member list's current row in the fund record; nothing when the
     // member list has not been run.
     void openFundRecord();
+
+    // The row actions. Each works only on a list that has been run.
+    // The member record view of the current row's card, modal or not.
+    void openRecordView(Tab tab, bool modal);
+    // 失效/恢复该会员卡(&I) and 删除该失效卡(&U) on the member list.
+    void lossOrRestore();
+    void deleteInvalid();
+    // The audit mark of the current row of the member list (会员卡发行稽核)
+    // or of the recharge or consumption list (会员卡发行稽核 / 会员卡消费稽核);
+    // the list is run again afterwards. Un-audit does nothing on an
+    // unmarked row.
+    void audit(Tab tab, bool mark);
+    // 高级查询(F4): the advanced query, whose result the member list shows.
+    void openAdvancedQuery();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -99,6 +125,10 @@ private:
     void runJournal(Tab tab, const QString &from, const QString &to);
     void showList(Tab tab, const kit::Statement &statement);
     void resetFilters();
+    // The current row of a list that has been run.
+    std::optional<kit::Row> ranRow(Tab tab) const;
+    void rerun(Tab tab);
+    void addRowMenu(Tab tab, const QList<QPair<QString, std::function<void()>>> &entries);
     // Leaving a tab-4 text: "5" becomes "05"; a day of 32 or more is
     // emptied and keeps the focus (false then).
     bool dayLeft(QLineEdit *text, bool isDay);
@@ -122,6 +152,9 @@ private:
     QPushButton *m_export;
     QPushButton *m_return;
     TFhyzj *m_fund;
+    records::Tftaxx *m_record;
+    records::CardActions *m_cardActions;
+    records::Tfgjcx *m_query;
 };
 
 } // namespace backdesk
