@@ -7,6 +7,7 @@
 #include "store/oplog.h"
 #include "store/password.h"
 #include "store/query.h"
+#include "store/schema.h"
 #include "store/scramble.h"
 #include "store/serial.h"
 #include "store/store.h"
@@ -194,6 +195,25 @@ private slots:
         QCOMPARE(isBusinessHour(hour), !start.isEmpty());
         // A business hour that is no time starts the shift at midnight.
         QCOMPARE(shiftStart(hour, QDate(2009, 9, 9)), start.isEmpty() ? QStringLiteral("2009-09-09 00:00:00") : start);
+    }
+
+    void filesOfAnEarlierVersionGetTheNewIndexes()
+    {
+        {
+            Store s(m_dir);
+            Query(s, QStringLiteral("drop index main.会员表_姓名")).exec();
+            Query(s, QStringLiteral("drop index customer.客户档案表_编号")).exec();
+            // Two customers with one number: the unique index cannot be built.
+            Query(s, QStringLiteral("insert into 客户档案表 (客户编号) values('20261212080000'),('20261212080000')")).exec();
+        }
+        Store s(m_dir);  // opens in spite of the index it cannot build
+        auto indexExists = [&](const QString &schema, const QString &name) {
+            Query q(s, QStringLiteral("select 1 from %1.sqlite_master where type='index' and name=:n").arg(schema));
+            return !q.bind(QStringLiteral(":n"), name).exec().empty();
+        };
+        QVERIFY(indexExists(QStringLiteral("main"), QStringLiteral("会员表_姓名")));
+        QVERIFY(!indexExists(QStringLiteral("customer"), QStringLiteral("客户档案表_编号")));
+        QVERIFY(addMissingIndexes(s).first().startsWith(QStringLiteral("客户档案表_编号：")));
     }
 
     void keptStatementsStartClean()

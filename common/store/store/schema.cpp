@@ -4,6 +4,7 @@
 #include "store/store.h"
 
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace store {
@@ -233,6 +234,33 @@ QList<Object> objects()
 #undef YESNO
 
 } // namespace
+
+QStringList addMissingIndexes(Store &store)
+{
+    static const QRegularExpression indexName(
+        QStringLiteral("^create (?:unique )?index if not exists (\\w+)\\.(\\S+) on"),
+        QRegularExpression::CaseInsensitiveOption);
+    QSqlDatabase db = store.db();
+    QStringList failed;
+    for (const Object &o : objects()) {
+        const auto m = indexName.match(o.sql);
+        if (!m.hasMatch())
+            continue;
+        QSqlQuery there(db);
+        there.prepare(QStringLiteral("select 1 from %1.sqlite_master where type='index' and name=:n").arg(m.captured(1)));
+        there.bindValue(QStringLiteral(":n"), m.captured(2));
+        if (!there.exec() || there.next())
+            continue;
+        there.finish();
+        // Built once, on the first start after an upgrade. An index the data
+        // do not allow (two customers with one number) is left out: the
+        // screens still check before they write.
+        QSqlQuery create(db);
+        if (!create.exec(o.sql))
+            failed << m.captured(2) + QStringLiteral("：") + create.lastError().text();
+    }
+    return failed;
+}
 
 void createSchema(Store &store)
 {

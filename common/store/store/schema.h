@@ -17,4 +17,10 @@ const QStringList &extraRightColumns();
 // set is written).
 void createSchema(Store &store);
 
+// Creates the indexes a file set written by an earlier version lacks (each
+// program does this when it opens the files, so an upgraded shop gets the
+// indexes its lists need). Returns the indexes that could not be created,
+// with the reason; the files stay usable without them.
+QStringList addMissingIndexes(Store &store);
+
 } // namespace store

@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "store/errors.h"
+#include "store/schema.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -97,6 +98,10 @@ Store::Store(const QString &folder, Mode mode)
         QSqlDatabase::removeDatabase(m_connection);
         throw;
     }
+    // Files written by an earlier version get the indexes added since.
+    if (mode == Mode::Existing)
+        for (const QString &missing : addMissingIndexes(*this))
+            qWarning("索引未能建立：%s", qPrintable(missing));
 }
 
 Store::~Store()
