@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 using frontdesk::ListStatement;
@@ -144,10 +145,18 @@ int bareList(sqlite3 *db, const ListStatement &s)
     return rows;
 }
 
-// What the screen does: the statement through the store into plain rows,
-// then the grid's model with its footer sums.
+// What the screen does. The shift lists: the statement through the store
+// into plain rows, then the grid's model with its footer sums. The member
+// lists: the grid's model reads the keys and sums, then the first screenful
+// of rows.
 int screenList(store::Store &s, kit::GridModel &model, const ListStatement &st)
 {
+    if (st.sql.startsWith(QLatin1String("select id,"))) {
+        model.setStatement(s.db(), {st.sql, st.binds, QStringLiteral("id")});
+        for (int r = 0; r < std::min(40, model.rowCount()); ++r)
+            (void)model.data(model.index(r, 0), Qt::DisplayRole);
+        return model.rowCount();
+    }
     const frontdesk::ListRows rows = frontdesk::runList(s, st);
     model.setRows(rows.fields, rows.rows);
     return int(rows.rows.size());

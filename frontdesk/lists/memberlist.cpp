@@ -3,6 +3,7 @@
 #include "recordparts.h"
 #include "tfhkcz.h"
 
+#include "store/store.h"
 #include "kit/export.h"
 #include "kit/messages.h"
 #include "store/query.h"
@@ -119,9 +120,11 @@ MemberList::MemberList(MemberDesk &desk, QWidget *parent) : QWidget(parent), des
 void MemberList::run(const ListStatement &statement)
 {
     kit::guard(this, [&] {
-        const ListRows rows = runList(desk_.store(), statement);
-        grid_->setRows(rows.fields, rows.rows);
-        if (!rows.rows.isEmpty())
+        // Member lists may hold most of the shop's members: the grid reads
+        // their keys and sums once and the rows a page at a time as shown.
+        if (!grid_->setStatement(desk_.store().db(), {statement.sql, statement.binds, QStringLiteral("id")}))
+            return;  // cancelled: the previous list stays
+        if (grid_->rowCount() > 0)
             grid_->setCurrentRow(0);
         statement_ = statement;
     });
