@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -40,6 +43,33 @@ inline sqlite3 *openMemberFile(const QString &dir)
     sqlite3 *db = nullptr;
     check(sqlite3_open(QDir(dir).filePath(QStringLiteral("print.dll")).toUtf8().constData(), &db), db, "open");
     return db;
+}
+
+// What any client must do at least for one statement: prepare, bind the
+// values by name (as text), step through every column of every row as
+// text, finalize. Returns the rows. Names the statement lacks are skipped.
+inline qint64 bareRows(sqlite3 *db, const QString &sql, const QList<QPair<QString, QVariant>> &binds)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr), db, "prepare");
+    for (const auto &[name, value] : binds) {
+        const int at = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+        if (at <= 0)
+            continue;
+        const QByteArray v = value.toString().toUtf8();
+        sqlite3_bind_text(st, at, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    qint64 rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            (void)sqlite3_column_text(st, c);
+        ++rows;
+    }
+    check(rc, db, "step");
+    sqlite3_finalize(st);
+    return rows;
 }
 
 // The card number of the i-th filled member: "8800" and eight digits.

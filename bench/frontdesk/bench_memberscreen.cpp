@@ -87,26 +87,12 @@ void fill(const QString &dir, int members, int rows, int cardRows)
     sqlite3_close(db);
 }
 
-// What any client must do at least: prepare, bind, step through every
-// column as text, finalize, for both statements.
+// The two statements on the bare connection; the journal's rows.
 qint64 bareLookup(sqlite3 *db)
 {
-    qint64 rows = 0;
-    for (const char *sql : {memberSql, journalSql}) {
-        sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
-        sqlite3_bind_text(st, 1, busyCard.constData(), -1, SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                (void)sqlite3_column_text(st, c);
-            if (sql == journalSql)
-                ++rows;
-        }
-        check(rc, db, "step");
-        sqlite3_finalize(st);
-    }
-    return rows;
+    const QList<QPair<QString, QVariant>> card{{QStringLiteral("?1"), QString::fromLatin1(busyCard)}};
+    bench::bareRows(db, QString::fromUtf8(memberSql), card);
+    return bench::bareRows(db, QString::fromUtf8(journalSql), card);
 }
 
 } // namespace

@@ -121,28 +121,10 @@ void printPlan(sqlite3 *db, const QByteArray &sql)
     sqlite3_finalize(st);
 }
 
-// The bare connection: prepare, bind by name, step through every column as
-// text, finalize.
+// The bare connection: the list's statement stepped through every column.
 int bareList(sqlite3 *db, const ListStatement &s)
 {
-    const QByteArray sql = s.sql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare");
-    QList<QByteArray> keep;
-    for (const auto &[name, value] : s.binds) {
-        keep << value.toString().toUtf8();
-        const int at = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
-        sqlite3_bind_text(st, at, keep.last().constData(), -1, SQLITE_STATIC);
-    }
-    int rows = 0, rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            (void)sqlite3_column_text(st, c);
-        ++rows;
-    }
-    check(rc, db, "step");
-    sqlite3_finalize(st);
-    return rows;
+    return int(bench::bareRows(db, s.sql, s.binds));
 }
 
 // What the screen does. The shift lists: the statement through the store

@@ -93,20 +93,9 @@ qint64 bareLookups(sqlite3 *db, const QList<QByteArray> &cards)
 {
     qint64 journalRows = 0;
     for (const QByteArray &kh : cards) {
-        for (const char *sql : {memberSql, journalSql}) {
-            sqlite3_stmt *st = nullptr;
-            check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
-            sqlite3_bind_text(st, 1, kh.constData(), -1, SQLITE_STATIC);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    (void)sqlite3_column_text(st, c);
-                if (sql == journalSql)
-                    ++journalRows;
-            }
-            check(rc, db, "step");
-            sqlite3_finalize(st);
-        }
+        const QString card = QString::fromUtf8(kh);
+        bench::bareRows(db, QString::fromUtf8(memberSql), {{QStringLiteral(":kh"), card}});
+        journalRows += bench::bareRows(db, QString::fromUtf8(journalSql), {{QStringLiteral(":hykh"), card}});
     }
     return journalRows;
 }
