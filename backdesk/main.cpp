@@ -1,17 +1,38 @@
 // The manager's program: sign-in, then the main screen with its menu.
 //
-//     backdesk [--data DIR]
+//     backdesk [--data DIR] [--help] [--version]
 #include "backdeskapp.h"
 
 #include "kit/messages.h"
 #include "kit/startup.h"
+#include "store/datafolder.h"
+#include "store/programoptions.h"
 #include "store/store.h"
 
 int main(int argc, char **argv)
 {
+    const QString usage = QStringLiteral("用法：backdesk [--data 数据文件夹]\n"
+                                         "会员卡系统的后台管理程序。\n"
+                                         "\n"
+                                         "  --data 数据文件夹   使用这个文件夹中的数据文件\n"
+                                         "  -h, --help          显示本说明后退出\n"
+                                         "  --version           显示版本号后退出\n"
+                                         "\n")
+        + store::dataFolderUsage(argv[0]);
+    store::CommandLine options;
+    if (const int status = store::readCommandLine(argc, argv, usage, 0, options); status >= 0)
+        return status;
+    store::keepNewFilesPrivate();
+
     kit::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("backdesk"));
     kit::setApplicationTitle(QStringLiteral("后台系统"));
+
+    if (const QString problem = store::dataFolderProblem(store::dataFolder(app.arguments()));
+        !problem.isEmpty()) {
+        kit::info(nullptr, problem);
+        return 1;
+    }
 
     const std::unique_ptr<store::Store> db = kit::openDataFolder(app.arguments());
     if (!db)

@@ -1,18 +1,39 @@
 // The cashier's program: splash, backdrop, sign-in, member screen.
 //
-//     frontdesk [--data DIR]
+//     frontdesk [--data DIR] [--help] [--version]
 #include "frontdeskapp.h"
 #include "splash.h"
 
 #include "kit/messages.h"
 #include "kit/startup.h"
+#include "store/datafolder.h"
+#include "store/programoptions.h"
 #include "store/store.h"
 
 int main(int argc, char **argv)
 {
+    const QString usage = QStringLiteral("用法：frontdesk [--data 数据文件夹]\n"
+                                         "会员卡系统的前台收银程序。\n"
+                                         "\n"
+                                         "  --data 数据文件夹   使用这个文件夹中的数据文件\n"
+                                         "  -h, --help          显示本说明后退出\n"
+                                         "  --version           显示版本号后退出\n"
+                                         "\n")
+        + store::dataFolderUsage(argv[0]);
+    store::CommandLine options;
+    if (const int status = store::readCommandLine(argc, argv, usage, 0, options); status >= 0)
+        return status;
+    store::keepNewFilesPrivate();
+
     kit::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("frontdesk"));
     kit::setApplicationTitle(QStringLiteral("前台管理"));
+
+    if (const QString problem = store::dataFolderProblem(store::dataFolder(app.arguments()));
+        !problem.isEmpty()) {
+        kit::info(nullptr, problem);
+        return 1;
+    }
 
     {
         frontdesk::Splash splash;

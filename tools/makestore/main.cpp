@@ -1,38 +1,51 @@
 // makestore DIR: writes the delivered database set into DIR, which must not
-// hold any of the data files yet.
+// hold any of the data files yet. The files are readable and writable by
+// their owner and group only; the Debian package runs it once, on first
+// install, to fill the system-wide data folder.
 #include "store/delivered.h"
 #include "store/errors.h"
+#include "store/programoptions.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream err(stderr);
-    const QStringList args = app.arguments().mid(1);
     const QString usage = QStringLiteral("用法：makestore 数据文件夹\n"
-                                         "把初始数据文件写入一个还没有数据文件的文件夹。\n");
-    if (args.size() == 1 && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        QTextStream(stdout) << usage;
-        return 0;
-    }
-    QString dir;
-    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
-        dir = args.first();
-    else if (args.size() == 2 && args.first() == QLatin1String("--data"))
-        dir = args.at(1);
-    else {
-        err << usage;
+                                         "      makestore --data 数据文件夹\n"
+                                         "把初始数据文件（操作员 admin，口令 admin）写入一个还没有数据文件的文件夹；\n"
+                                         "文件夹不存在时先建立。写入的文件只有所有者和所属组可以读写。\n"
+                                         "\n"
+                                         "  -h, --help   显示本说明后退出\n"
+                                         "  --version    显示版本号后退出\n");
+    store::CommandLine options;
+    if (const int status = store::readCommandLine(argc, argv, usage, 1, options); status >= 0)
+        return status;
+    QTextStream err(stderr);
+    if (options.positional.isEmpty() == options.data.isEmpty()) {
+        err << "makestore：" << (options.data.isEmpty() ? "缺少数据文件夹" : "数据文件夹只能给一个") << '\n'
+            << usage;
         return 2;
     }
+    store::keepNewFilesPrivate();
+
+    QCoreApplication app(argc, argv);
+    const QString dir = options.data.isEmpty() ? options.positional.first() : options.data;
     try {
         QDir().mkpath(dir);
         store::makeStore(dir);
     } catch (const store::Error &e) {
         err << e.message() << '\n';
         return 1;
+    }
+    // SQLite creates its files rw-r--r--: the operators' group must write them too.
+    for (const store::DataFile &f : store::dataFiles()) {
+        const QString path = QDir(dir).filePath(QString::fromUtf8(f.path));
+        if (QFile::exists(path))
+            store::giveNewFileMode(path);
     }
     QTextStream(stdout) << "数据文件已写入 " << QDir(dir).absolutePath() << '\n';
     return 0;
