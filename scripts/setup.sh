@@ -22,8 +22,9 @@ packages=(
   xvfb xdotool openbox x11-utils
   # real card readers: pcsc-lite, and its virtual reader for the tests
   libpcsclite-dev pcscd vsmartcard-vpcd
-  # Debian packages: dpkg-shlibdeps for their dependencies, and their checks
-  dpkg-dev lintian desktop-file-utils
+  # Debian packages: dpkg-shlibdeps for their dependencies, gzip for their
+  # change logs, and their checks
+  dpkg-dev gzip lintian desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,9 @@ cases = [
     (["qt6-base-dev"], 0, "come from setup.sh's list"),
     (["qt6-charts-dev"], 1, "qt6-charts-dev"),
     (["libsodium-dev"], 1, "libsodium-dev"),
+    # The checks of the Debian packages.
+    (["lintian"], 1, "lintian"),
+    (["desktop-file-utils"], 1, "desktop-file-utils"),
 ]
 failed = 0
 for drop, status, text in cases:
