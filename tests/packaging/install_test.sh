@@ -31,6 +31,8 @@ done
 work=$(mktemp -d)
 cleanup() {
   dpkg --purge membercard libcardcmd-dev libcardcmd >/dev/null 2>&1
+  # Whatever a failed step left: none of it was here before the test.
+  rm -rf "$data" "$(dirname "$conf")"
   getent group "$group" >/dev/null && groupdel "$group"
   rm -rf "$work"
 }
