@@ -161,6 +161,14 @@ Totals totalsPerType(store::Store &store, const QString &cutoff)
     return {q.columns(), q.values()};
 }
 
+PagedStatement fundRecordStatement(const QString &ownNumber)
+{
+    return {QStringLiteral("select 协议名称,流水号,Expr2,充值金额,消费额,赠送金额,误收额,付款方式,收银点名称,收银员,"
+                           "收银时间 from 会员消费表 where 自编号=:id"),
+            {{QStringLiteral(":id"), ownNumber}},
+            QStringLiteral("流水号")};
+}
+
 QString auditRight(bool consumptions)
 {
     return consumptions ? QStringLiteral("会员卡消费稽核") : QStringLiteral("会员卡发行稽核");

@@ -1,10 +1,13 @@
 #pragma once
 // The statements of the member browser without its widgets: the seven lists
 // (members, new cards, recharges, consumptions, birthdays, deleted cards and
-// the totals per card type) and the audit mark of a listed row. The paged
+// the totals per card type), a member's fund record and the audit mark of a
+// listed row. The paged
 // lists give the statement, its bound values and the key column the grid
 // pages by; the totals are read at once. Every value is bound; the one column
 // name taken from the screen comes only from the fixed search-field list.
+#include "pagedops.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,13 +22,7 @@ class Store;
 
 namespace backdesk::browser {
 
-// A list's statement for the grid: a select without "order by" (the grid
-// orders the rows), its bound values and a result column unique per row.
-struct PagedStatement {
-    QString sql;
-    QList<QPair<QString, QVariant>> binds;
-    QString key;
-};
+using backdesk::PagedStatement;
 
 // The entry of the card-type lists that lifts the type filter.
 inline const QString allTypes = QStringLiteral("所有");
@@ -81,6 +78,9 @@ struct Totals {
 Totals totalsPerType(store::Store &store, const QString &cutoff);
 // The statement behind totalsPerType, for the export's record of what ran.
 PagedStatement totalsStatement(const QString &cutoff);
+
+// The journal rows of one member (own number), for the fund record.
+PagedStatement fundRecordStatement(const QString &ownNumber);
 
 // ---- the audit mark ----------------------------------------------------
 
