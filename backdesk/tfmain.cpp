@@ -1,4 +1,5 @@
 #include "tfmain.h"
+#include "mainops.h"
 
 #include "browser/tfhyzl.h"
 #include "log/tfczrz.h"
@@ -336,10 +337,8 @@ void TFmain::fitToScreen()
 
 void TFmain::loadParameters()
 {
-    store::Query q(m_context.session.store,
-                   QStringLiteral("select 中文名,营业时间 from 系统参数表"));
-    q.exec();
-    m_title->setText(q.text(QStringLiteral("中文名")) + QStringLiteral("管理系统"));
+    const ShopParameters shop = shopParameters(m_context.session.store);
+    m_title->setText(shop.name + QStringLiteral("管理系统"));
     setWindowTitle(m_title->text());
 
     const QStringList contacts = store::contactLines(m_context.session.store);
@@ -349,7 +348,7 @@ void TFmain::loadParameters()
     // The shift period: yesterday to today, both at the business hour. A
     // business hour that is no time does not keep the screen from working:
     // the period starts at midnight and the manager is told what to correct.
-    const QString hour = q.text(QStringLiteral("营业时间"));
+    const QString &hour = shop.businessHour;
     QTime at = store::businessTime(hour);
     const QDate today = QDate::currentDate();
     m_fromDate->setDate(today.addDays(-1));

@@ -1,4 +1,5 @@
 #include "browser/tfhyzj.h"
+#include "browser/browserops.h"
 #include "listparts.h"
 
 #include "kit/datagrid.h"
@@ -84,11 +85,8 @@ void TFhyzj::load(const QString &ownNumber, const QString &name)
         return;
     }
     // A busy card has thousands of rows: they are read as they are shown.
-    m_grid->setStatement(m_context.session.store.db(),
-                         {QStringLiteral("select 协议名称,流水号,Expr2,充值金额,消费额,赠送金额,误收额,付款方式,"
-                                         "收银点名称,收银员,收银时间 from 会员消费表 where 自编号=:id"),
-                          {{QStringLiteral(":id"), ownNumber}},
-                          QStringLiteral("流水号")});
+    const PagedStatement st = browser::fundRecordStatement(ownNumber);
+    m_grid->setStatement(m_context.session.store.db(), {st.sql, st.binds, st.key});
 }
 
 } // namespace backdesk

@@ -1,9 +1,10 @@
 #include "browser/tfhyzl.h"
 
+#include "browser/browserops.h"
 #include "browser/tfhyzj.h"
 #include "listparts.h"
 
-#include "records/audit.h"
+#include "records/memberrecord.h"
 #include "records/standingscreens.h"
 #include "records/tfgjcx.h"
 #include "records/tftaxx.h"
@@ -86,19 +87,14 @@ QList<kit::Column> memberDetails()
     };
 }
 
-// A search text taken literally: % and _ match only themselves.
-QString containing(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
-}
-
 QString bound(const kit::DateEdit *date, const kit::TimeEdit *time)
 {
     return store::dateTimeText(QDateTime(date->date(), time->time()));
+}
+
+kit::Statement gridStatement(const browser::PagedStatement &s)
+{
+    return {s.sql, s.binds, s.key};
 }
 
 QLabel *legend(const QString &text, const QColor &background, const QColor &foreground)
@@ -118,10 +114,7 @@ QLabel *legend(const QString &text, const QColor &background, const QColor &fore
 
 const QStringList &TFhyzl::searchFields()
 {
-    static const QStringList fields{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("电话"),
-                                    QStringLiteral("状态"), QStringLiteral("自编号"), QStringLiteral("开卡人"),
-                                    QStringLiteral("生日月份"), QStringLiteral("生日日期")};
-    return fields;
+    return browser::searchFields();
 }
 
 TFhyzl::TFhyzl(Context &context, QWidget *parent)
@@ -166,7 +159,7 @@ TFhyzl::TFhyzl(Context &context, QWidget *parent)
     // The advanced query's result replaces the member list.
     m_query->setHandOver([this](const records::MemberStatement &st) {
         m_tabs->setCurrentIndex(Members);
-        kit::guard(this, [&] { showList(Members, {st.sql, st.binds, QStringLiteral("id")}); });
+        kit::guard(this, [&] { showList(Members, browser::PagedStatement{st.sql, st.binds, QStringLiteral("id")}); });
     });
 
     connect(m_return, &QPushButton::clicked, this, &QDialog::reject);
@@ -534,11 +527,7 @@ void TFhyzl::showEvent(QShowEvent *event)
 
 void TFhyzl::resetFilters()
 {
-    store::Query types(m_context.session.store, QStringLiteral("select 卡名称 from 会员类型表"));
-    types.exec();
-    QStringList names;
-    for (int i = 0; i < types.size(); ++i)
-        names << types.text(QStringLiteral("卡名称"), i);
+    QStringList names = records::cardTypeNames(m_context.session.store);
     names << all;
     const QDateTime now = QDateTime::currentDateTime();
     for (int t = 0; t < TabCount; ++t) {
@@ -578,45 +567,18 @@ void TFhyzl::runQuery(Tab tab)
         case Consumptions:
             runJournal(tab, bound(f.fromDate, f.fromTime), bound(f.toDate, f.toTime));
             break;
-        case Birthdays: {
-            kit::Statement s{QStringLiteral("select * from 会员表 where  生日月份 like :yf"),
-                             {{QStringLiteral(":yf"), containing(m_month->text())}},
-                             QStringLiteral("id")};
-            if (!m_fromDay->text().isEmpty() && !m_toDay->text().isEmpty()) {
-                s.sql += QStringLiteral(" and (生日日期 between :rq1 and :rq2)");
-                s.binds << qMakePair(QStringLiteral(":rq1"), QVariant(m_fromDay->text()))
-                        << qMakePair(QStringLiteral(":rq2"), QVariant(m_toDay->text()));
-            }
-            if (f.type->currentText() != all) {
-                s.sql += QStringLiteral("\nand 协议名称=:xymc");
-                s.binds << qMakePair(QStringLiteral(":xymc"), QVariant(f.type->currentText()));
-            }
-            showList(tab, s);
+        case Birthdays:
+            showList(tab, browser::birthdaysStatement(m_month->text(), m_fromDay->text(), m_toDay->text(),
+                                                      f.type->currentText()));
             break;
-        }
         case Deleted:
-            showList(tab, {QStringLiteral("select * from 会员历史表 where (删除时间 between :sj1 and :sj2)"),
-                       {{QStringLiteral(":sj1"), bound(f.fromDate, f.fromTime)},
-                        {QStringLiteral(":sj2"), bound(f.toDate, f.toTime)}},
-                       QStringLiteral("id")});
+            showList(tab, browser::deletedStatement(bound(f.fromDate, f.fromTime), bound(f.toDate, f.toTime)));
             break;
         case Totals: {
-            // Part a: every card created before the cutoff date, per type;
-            // part b: the cards in use. The date is bound, not spliced.
-            const QString sql = QStringLiteral(
-                "SELECT a.协议名称,a.总张数,a.开卡总额,a.赠送总金额,a.充值总金额,a.消费总金额,a.当前金额,a.总次数,"
-                "a.误收总金额,a.使用总次数,b.有效张数,b.有效金额,b.有效总次数 FROM (SELECT 协议名称, COUNT(卡号) AS "
-                "总张数, SUM(开卡额) AS 开卡总额,SUM(赠送总额) AS 赠送总金额, SUM(充值总额) AS 充值总金额,"
-                "SUM(消费总额) AS 消费总金额, SUM(金额) AS 当前金额,SUM(有效次数) AS 总次数, SUM(误收总额) AS "
-                "误收总金额, SUM(使用次数) AS 使用总次数 FROM 会员表 where 创建时间<:jzrq1 GROUP BY 协议名称) a "
-                "LEFT OUTER JOIN (SELECT 协议名称, COUNT(卡号) AS 有效张数, SUM(金额) AS 有效金额,SUM(有效次数) AS "
-                "有效总次数 FROM 会员表 WHERE 创建时间<:jzrq2 and 状态 = '正常'  GROUP BY 协议名称) b ON "
-                "a.协议名称 = b.协议名称");
             const QString cutoff = m_cutoff->date().toString(QString::fromLatin1(store::dateFormat));
-            store::Query q(m_context.session.store, sql);
-            q.bind(QStringLiteral(":jzrq1"), cutoff).bind(QStringLiteral(":jzrq2"), cutoff).execValues();
-            m_grids[Totals]->setRows(q.columns(), q.values());
-            m_statements[Totals] = {sql, {{QStringLiteral(":jzrq1"), cutoff}, {QStringLiteral(":jzrq2"), cutoff}}, {}};
+            const browser::Totals totals = browser::totalsPerType(m_context.session.store, cutoff);
+            m_grids[Totals]->setRows(totals.columns, totals.rows);
+            m_statements[Totals] = gridStatement(browser::totalsStatement(cutoff));
             break;
         }
         default:
@@ -641,74 +603,40 @@ void TFhyzl::runShift(Tab tab)
 void TFhyzl::runMembers(const QString &from, const QString &to, bool shift)
 {
     const Filters &f = m_filters[Members];
-    kit::Statement s{{}, {}, QStringLiteral("id")};
-    if (!shift && m_anyTime->isChecked()) {
-        s.sql = QStringLiteral("select * from 会员表 where 创建时间 is not null");
-    } else {
-        s.sql = QStringLiteral("select * from 会员表 where (创建时间 between :sj1 and :sj2)");
-        s.binds << qMakePair(QStringLiteral(":sj1"), QVariant(from)) << qMakePair(QStringLiteral(":sj2"), QVariant(to));
-    }
-    if (m_lost->isChecked())
-        s.sql += QStringLiteral("\nand 状态='已挂失'");
-    if (m_expired->isChecked())
-        s.sql += QStringLiteral("\nand 状态='已过期'");
-    if (f.unaudited->isChecked())
-        s.sql += QStringLiteral("\nand 已稽核=0");
+    browser::MemberFilter filter;
+    filter.from = from;
+    filter.to = to;
+    filter.anyTime = m_anyTime->isChecked();
+    filter.lost = m_lost->isChecked();
+    filter.expired = m_expired->isChecked();
+    filter.unaudited = f.unaudited->isChecked();
     if (!shift) {
-        if (f.type->currentText() != all) {
-            s.sql += QStringLiteral("\nand 协议名称=:xymc");
-            s.binds << qMakePair(QStringLiteral(":xymc"), QVariant(f.type->currentText()));
-        }
-        // The column name comes only from the fixed list of the field list.
-        const QString field = m_field->currentText();
-        if (!searchFields().contains(field)) {
-            kit::info(this, QStringLiteral("请从列表中选择查询的项目"));
-            return;
-        }
-        s.sql += QStringLiteral("\nand %1 like :nr escape '\\'").arg(field);
-        s.binds << qMakePair(QStringLiteral(":nr"), QVariant(containing(m_search->text())));
+        filter.type = f.type->currentText();
+        filter.search = qMakePair(m_field->currentText(), m_search->text());
     }
-    showList(Members, s);
+    const auto s = browser::membersStatement(filter);
+    if (!s) {
+        kit::info(this, QStringLiteral("请从列表中选择查询的项目"));
+        return;
+    }
+    showList(Members, *s);
 }
 
 void TFhyzl::runJournal(Tab tab, const QString &from, const QString &to)
 {
     const Filters &f = m_filters[tab];
-    kit::Statement s;
-    s.binds = {{QStringLiteral(":sj1"), from},
-               {QStringLiteral(":sj2"), to},
-               {QStringLiteral(":zbh"), containing(f.ownNumber->text())}};
-    if (tab == NewCards) {
-        // Each member issued in the range that has journal rows, once: the
-        // same rows as a distinct over the joined view, without reading
-        // every journal row of every member.
-        s.sql = QStringLiteral(
-            "select 卡号,自编号,协议名称,姓名,手机,金额,开卡额,充值总额,消费总额,有效次数,使用次数,失效时间,开卡人,"
-            "状态,验证方式 from 会员表 m where (创建时间 between :sj1 and :sj2) and 自编号 like :zbh escape '\\' "
-            "and exists (select 1 from 储值流水表 j where j.会员卡号=m.卡号)");
-        s.key = QStringLiteral("卡号");
-    } else {
-        // Over a long period (the default is from 2000 on) reading the journal
-        // straight through is several times quicker than visiting most of its
-        // rows through the time index; a shift's few rows are found through
-        // the index. The unary + keeps the planner off the index.
-        const bool longPeriod = QDateTime::fromString(from, QString::fromLatin1(store::dateTimeFormat))
-                                    .daysTo(QDateTime::fromString(to, QString::fromLatin1(store::dateTimeFormat)))
-            > 31;
-        s.sql = QStringLiteral("select * from 会员消费表 where (%1收银时间 between :sj1 and :sj2) and 自编号 like :zbh "
-                               "escape '\\' and 标志=:bz")
-                    .arg(longPeriod ? QStringLiteral("+") : QString());
-        s.binds << qMakePair(QStringLiteral(":bz"),
-                             QVariant(tab == Recharges ? QStringLiteral("充值") : QStringLiteral("消费")));
-        s.key = QStringLiteral("流水号");
-    }
-    if (f.type->currentText() != all) {
-        s.sql += QStringLiteral("\nand 协议名称=:xymc");
-        s.binds << qMakePair(QStringLiteral(":xymc"), QVariant(f.type->currentText()));
-    }
-    if (f.unaudited && f.unaudited->isChecked())
-        s.sql += QStringLiteral("\nand expr3=0");
-    showList(tab, s);
+    if (tab == NewCards)
+        showList(tab, browser::newCardsStatement(from, to, f.type->currentText(), f.ownNumber->text()));
+    else
+        showList(tab, browser::journalStatement(tab == Recharges ? browser::Journal::Recharges
+                                                                 : browser::Journal::Consumptions,
+                                                from, to, f.type->currentText(), f.ownNumber->text(),
+                                                f.unaudited && f.unaudited->isChecked()));
+}
+
+void TFhyzl::showList(Tab tab, const browser::PagedStatement &statement)
+{
+    showList(tab, gridStatement(statement));
 }
 
 void TFhyzl::showList(Tab tab, const kit::Statement &statement)
@@ -840,28 +768,14 @@ void TFhyzl::audit(Tab tab, bool mark)
     const auto row = ranRow(tab);
     if (!row)
         return;
-    const QString right = tab == Consumptions ? QStringLiteral("会员卡消费稽核") : QStringLiteral("会员卡发行稽核");
-    if (!signin::gate(this, m_context.session.current, right, kDenied))
+    if (!signin::gate(this, m_context.session.current, browser::auditRight(tab == Consumptions), kDenied))
         return;
-    store::Store &s = m_context.session.store;
-    const QString auditor = m_context.session.current.name();
-    if (tab == Members) {
-        const QString card = row->text(QStringLiteral("卡号"));
-        if (mark)
-            records::auditMember(s, card, auditor);
-        else if (store::isTrue(row->value(QStringLiteral("已稽核"))))
-            records::unauditMember(s, card);
-        else
-            return;  // un-audit is offered only for a marked row
-    } else {
-        const QString serial = row->text(QStringLiteral("流水号"));
-        if (mark)
-            records::auditJournal(s, serial, auditor);
-        else if (store::isTrue(row->value(QStringLiteral("expr3"))))
-            records::unauditJournal(s, serial);
-        else
-            return;
-    }
+    const bool member = tab == Members;
+    const QString key = row->text(member ? QStringLiteral("卡号") : QStringLiteral("流水号"));
+    const bool shownAudited = store::isTrue(row->value(member ? QStringLiteral("已稽核") : QStringLiteral("expr3")));
+    if (!browser::setAudit(m_context.session.store, member ? browser::AuditRow::Member : browser::AuditRow::Journal,
+                           key, mark, shownAudited, m_context.session.current.name()))
+        return;
     rerun(tab);
 }
 

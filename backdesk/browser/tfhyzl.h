@@ -3,6 +3,7 @@
 // recharges, consumptions, birthdays, deleted cards, per-type totals), each
 // with its filters, printed and exported; the member list opens a member's
 // fund record.
+#include "browser/browserops.h"
 #include "context.h"
 
 #include "kit/datagrid.h"
@@ -124,6 +125,7 @@ private:
     void runMembers(const QString &from, const QString &to, bool shift);
     void runJournal(Tab tab, const QString &from, const QString &to);
     void showList(Tab tab, const kit::Statement &statement);
+    void showList(Tab tab, const browser::PagedStatement &statement);
     void resetFilters();
     // The current row of a list that has been run.
     std::optional<kit::Row> ranRow(Tab tab) const;

@@ -1,4 +1,5 @@
 #include "log/tfczrz.h"
+#include "log/logops.h"
 #include "listparts.h"
 
 #include "kit/datagrid.h"
@@ -61,9 +62,8 @@ TFczrz::TFczrz(Context &context, QWidget *parent)
 
 void TFczrz::reload()
 {
-    // Years of log rows: they are read as they are shown.
-    m_grid->setStatement(m_context.session.store.db(),
-                         {QStringLiteral("select * from 操作日志表"), {}, QStringLiteral("id")});
+    const PagedStatement st = operationLogStatement();
+    m_grid->setStatement(m_context.session.store.db(), {st.sql, st.binds, st.key});
 }
 
 void TFczrz::showEvent(QShowEvent *event)

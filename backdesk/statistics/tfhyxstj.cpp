@@ -7,7 +7,6 @@
 #include "kit/messages.h"
 #include "kit/numbers.h"
 #include "store/money.h"
-#include "store/query.h"
 #include "store/textforms.h"
 
 #include <QBarCategoryAxis>
@@ -119,13 +118,11 @@ void TFhyxstj::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     kit::guard(this, [this] {
-        store::Query q(m_context.session.store, QStringLiteral("select 姓名 from 用户表"));
-        q.exec();
+        const QStringList names = cashierNames(m_context.session.store);
         // Setting the lists does not run a query.
         m_filling = true;
         m_cashier->clear();
-        for (int i = 0; i < q.size(); ++i)
-            m_cashier->addItem(q.text(QStringLiteral("姓名"), i));
+        m_cashier->addItems(names);
         m_cashier->addItem(all);
         m_cashier->setCurrentIndex(m_cashier->count() - 1);
         m_billType->setCurrentIndex(0);

@@ -2,7 +2,6 @@
 
 #include "kit/printing.h"
 #include "store/money.h"
-#include "store/query.h"
 #include "store/store.h"
 #include "store/textforms.h"
 
@@ -19,39 +18,11 @@ const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(
 
 } // namespace
 
-QList<MethodTotal> collectionTotals(store::Store &store, const QString &from, const QString &to,
-                                    const QString &cashier, const QString &billType)
-{
-    // Summed in whole cents, so the total has no floating-point noise however
-    // many rows it adds. The statement reads only columns of the index on
-    // (收银时间, 付款方式, 充值金额, 收银员, 标志), never the table.
-    QString sql = QStringLiteral("select 付款方式,sum(cast(round(充值金额*100) as integer)) AS 应收分  from 储值流水表 "
-                                 "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
-    if (!cashier.isEmpty())
-        sql += QStringLiteral(" and 收银员=:syy");
-    if (!billType.isEmpty())
-        sql += QStringLiteral(" and 标志=:bz");
-    sql += QStringLiteral("\nGROUP BY 付款方式");
-    store::Query q(store, sql);
-    q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to);
-    if (!cashier.isEmpty())
-        q.bind(QStringLiteral(":syy"), cashier);
-    if (!billType.isEmpty())
-        q.bind(QStringLiteral(":bz"), billType);
-    q.execValues();
-    QList<MethodTotal> out;
-    for (const QVariantList &row : q.values())
-        out.append({row.value(0).toString().trimmed(), row.value(1).toLongLong()});
-    return out;
-}
-
 TFskbb::TFskbb(Context &context) : m_context(context) {}
 
 void TFskbb::load()
 {
-    store::Query q(m_context.session.store, QStringLiteral("select 中文名 from 系统参数表"));
-    q.exec();
-    m_title = (q.empty() ? QString() : q.text(QStringLiteral("中文名"))) + QStringLiteral("收款报表");
+    m_title = shiftReportTitle(m_context.session.store);
     m_from = store::dateTimeText(m_context.shiftFrom);
     m_to = store::dateTimeText(m_context.shiftTo);
     m_rows = collectionTotals(m_context.session.store, m_from, m_to);

@@ -2,6 +2,7 @@
 // TFskbb: the shift report: the shop's name, the shift period and the money
 // taken per payment method, on A4 in millimetres, shown in a print preview.
 #include "context.h"
+#include "statistics/statisticsops.h"
 
 #include <QList>
 #include <QString>
@@ -13,18 +14,6 @@ class PageRenderer;
 }
 
 namespace backdesk {
-
-// One result row of the collection totals: a payment method and its sum.
-struct MethodTotal {
-    QString method;
-    qint64 cents = 0;
-};
-
-// The collection totals of a period per payment method, summed in whole
-// cents by the database. Rows without a payment method (consumptions,
-// corrections) never count. An empty cashier or bill type means all.
-QList<MethodTotal> collectionTotals(store::Store &store, const QString &from, const QString &to,
-                                    const QString &cashier = {}, const QString &billType = {});
 
 class TFskbb {
 public:

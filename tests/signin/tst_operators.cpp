@@ -4,8 +4,7 @@
 
 #include "signin/accounts.h"
 #include "signin/check.h"
-#include "signin/tftjyh.h"
-#include "signin/tfxgyh.h"
+#include "signin/operatordialog.h"
 #include "signin/tfyhsz.h"
 
 #include "kit/datagrid.h"
@@ -248,7 +247,7 @@ void OperatorsTest::add()
     QFETCH(QString, focus);
 
     QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-    TFtjyh *dialog = screen->addDialog();
+    OperatorDialog *dialog = screen->addDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("添加用户"));
     QCOMPARE(QApplication::focusWidget(), dialog->nameField());
@@ -311,7 +310,7 @@ void OperatorsTest::modify()
 
     selectRow(QStringLiteral("u1"));
     QTest::mouseClick(screen->modifyButton(), Qt::LeftButton);
-    TFxgyh *dialog = screen->modifyDialog();
+    OperatorDialog *dialog = screen->modifyDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("修改用户信息"));
     QCOMPARE(dialog->nameField()->text(), QStringLiteral("甲"));

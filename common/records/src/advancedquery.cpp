@@ -1,6 +1,7 @@
 #include "records/advancedquery.h"
 
 #include "store/errors.h"
+#include "store/sqltext.h"
 #include "store/textforms.h"
 
 #include <QRegularExpression>
@@ -15,18 +16,6 @@ namespace {
 const char* const comparedColumns[comparisonCount] = {"开卡额", "充值总额", "消费总额", "金额",
                                                       "ABS(消费额)", "消费次数", "有效次数"};
 
-// A text looked for as itself anywhere in a column: like's wildcards and the
-// escape character are escaped.
-QString contains(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return u'%' + out + u'%';
-}
 
 }  // namespace
 
@@ -66,8 +55,9 @@ MemberStatement advancedStatement(const AdvancedConditions& c)
     for (const auto& [column, param, text] : patterns) {
         if (text.trimmed().isEmpty())
             continue;
-        st.sql += QStringLiteral("\nand %1 like %2 escape '\\'").arg(QString::fromUtf8(column), QString::fromUtf8(param));
-        st.binds << qMakePair(QString::fromUtf8(param), QVariant(contains(text.trimmed())));
+        st.sql += QStringLiteral("\nand %1 like %2").arg(QString::fromUtf8(column), QString::fromUtf8(param))
+            + store::likeEscape;
+        st.binds << qMakePair(QString::fromUtf8(param), QVariant(store::likePattern(text.trimmed())));
     }
     if (c.cardType != allCardTypes) {
         st.sql += QStringLiteral("\nand 协议名称=:xymc");

@@ -3,6 +3,7 @@
 #include "store/errors.h"
 #include "store/oplog.h"
 #include "store/query.h"
+#include "store/sqltext.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -22,16 +23,6 @@ QList<QVariantList> listOf(store::Store& store, const QString& sql, const QStrin
         q.bind(QStringLiteral(":text"), text);
     q.execValues();
     return q.values();
-}
-
-// A text looked for as it is by "like ... escape '\'".
-QString likeText(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    out.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + out + QLatin1Char('%');
 }
 
 bool numberTaken(store::Store& store, const QString& number)
@@ -76,8 +67,9 @@ QList<QVariantList> searchCustomers(store::Store& store, const QString& column, 
     if (text.isEmpty())
         return listOf(store, listSelect + QStringLiteral(" order by id"));
     // The column name comes from the fixed list above, never from the user.
-    return listOf(store, listSelect + QStringLiteral(" where %1 like :text escape '\\' order by id").arg(c),
-                  likeText(text));
+    return listOf(store, listSelect + QStringLiteral(" where %1 like :text").arg(c) + store::likeEscape
+                             + QStringLiteral(" order by id"),
+                  store::likePattern(text));
 }
 
 QList<QVariantList> duplicateCustomers(store::Store& store, Duplicates kind)

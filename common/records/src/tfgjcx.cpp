@@ -3,6 +3,7 @@
 #include "kit/fields.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "records/memberrecord.h"
 #include "store/query.h"
 #include "store/textforms.h"
 
@@ -145,11 +146,9 @@ void Tfgjcx::showEvent(QShowEvent* event)
 void Tfgjcx::loadCardTypes()
 {
     kit::guard(this, [&] {
-        store::Query q(store_, QStringLiteral("select 卡名称 from 会员类型表"));
-        q.exec();
+        const QStringList names = cardTypeNames(store_);
         type_->clear();
-        for (int i = 0; i < q.size(); ++i)
-            type_->addItem(q.text(QStringLiteral("卡名称"), i));
+        type_->addItems(names);
         type_->addItem(allCardTypes);
         type_->setCurrentIndex(type_->count() - 1);
     });

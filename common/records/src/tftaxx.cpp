@@ -305,11 +305,9 @@ bool Tftaxx::openCard(const QString& cardNumber)
     cardNumber_ = cardNumber;
     QSqlRecord m;
     if (!kit::guard(this, [&] {
-            store::Query q(session_.store, QStringLiteral("select 卡名称 from 会员类型表"));
-            q.exec();
+            const QStringList names = cardTypeNames(session_.store);
             type_->clear();
-            for (int i = 0; i < q.size(); ++i)
-                type_->addItem(q.text(QStringLiteral("卡名称"), i));
+            type_->addItems(names);
             m = memberRecordByCard(session_.store, cardNumber);
         }))
         return false;

@@ -38,6 +38,15 @@ QList<QSqlRecord> listOperators(store::Store &store)
     return q.exec().rows();
 }
 
+std::optional<QString> operatorName(store::Store &store, const QString &userName)
+{
+    store::Query q(store, QStringLiteral("select 姓名 from 用户表 where 用户名=:yhm"));
+    q.bind(QStringLiteral(":yhm"), userName).exec();
+    if (q.empty())
+        return std::nullopt;
+    return q.text(QStringLiteral("姓名"));
+}
+
 Change addOperator(Session &session, const QString &name, const QString &userName, const QString &password)
 {
     store::Transaction tx(session.store);

@@ -21,6 +21,10 @@ const QStringList &editedRights();
 // One row per operator: id, 用户名, 姓名, 系统内定.
 QList<QSqlRecord> listOperators(store::Store &store);
 
+// The name (姓名) of the operator with that user name; nothing when there is
+// no such operator.
+std::optional<QString> operatorName(store::Store &store, const QString &userName);
+
 enum class Change {
     Done,
     Duplicate,   // add: the user name is taken

@@ -2,8 +2,7 @@
 
 #include "signin/accounts.h"
 #include "signin/dialogparts.h"
-#include "signin/tftjyh.h"
-#include "signin/tfxgyh.h"
+#include "signin/operatordialog.h"
 
 #include "kit/datagrid.h"
 #include "kit/keys.h"
@@ -120,15 +119,15 @@ TFyhsz::TFyhsz(Session &session, QWidget *parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_addDialog = new TFtjyh(session, this);
-    m_modifyDialog = new TFxgyh(session, this);
+    m_addDialog = new OperatorDialog(OperatorDialog::Mode::Add, session, this);
+    m_modifyDialog = new OperatorDialog(OperatorDialog::Mode::Modify, session, this);
 
     connect(m_add, &QPushButton::clicked, this, [this] { kit::openModal(m_addDialog); });
     connect(m_modify, &QPushButton::clicked, this, &TFyhsz::modifyCurrent);
     connect(m_delete, &QPushButton::clicked, this, &TFyhsz::deleteCurrent);
     connect(m_save, &QPushButton::clicked, this, &TFyhsz::saveCurrent);
-    connect(m_addDialog, &TFtjyh::added, this, [this](const QString &user) { refresh(user); });
-    connect(m_modifyDialog, &TFxgyh::modified, this, [this](const QString &user) { refresh(user); });
+    connect(m_addDialog, &OperatorDialog::saved, this, [this](const QString &user) { refresh(user); });
+    connect(m_modifyDialog, &OperatorDialog::saved, this, [this](const QString &user) { refresh(user); });
 
     // The boxes always show the operator under the cursor, however the
     // cursor got there, so 保存设置 writes what the manager sees.

@@ -15,8 +15,7 @@ class DataGrid;
 
 namespace signin {
 
-class TFtjyh;
-class TFxgyh;
+class OperatorDialog;
 
 class TFyhsz : public QDialog {
     Q_OBJECT
@@ -30,8 +29,8 @@ public:
     QPushButton *modifyButton() const { return m_modify; }
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *saveButton() const { return m_save; }
-    TFtjyh *addDialog() const { return m_addDialog; }
-    TFxgyh *modifyDialog() const { return m_modifyDialog; }
+    OperatorDialog *addDialog() const { return m_addDialog; }
+    OperatorDialog *modifyDialog() const { return m_modifyDialog; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,8 +52,8 @@ private:
     QPushButton *m_modify;
     QPushButton *m_delete;
     QPushButton *m_save;
-    TFtjyh *m_addDialog;
-    TFxgyh *m_modifyDialog;
+    OperatorDialog *m_addDialog;
+    OperatorDialog *m_modifyDialog;
 };
 
 } // namespace signin

@@ -1,0 +1,19 @@
+#pragma once
+// The statement of a list the grid reads a page at a time, as the back
+// office's operations give it to its screens: a select without "order by"
+// (the grid orders the rows), its values bound by name and a result column
+// unique per row that the grid pages by.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+namespace backdesk {
+
+struct PagedStatement {
+    QString sql;
+    QList<QPair<QString, QVariant>> binds;
+    QString key;
+};
+
+} // namespace backdesk
