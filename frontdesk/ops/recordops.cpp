@@ -93,8 +93,8 @@ QSqlRecord modifyCard(store::Store &s, const QString &card, const CardRecord &r)
 
     store::Transaction tx(s);
     const QSqlRecord stored = memberRow(s, card);
-    if (stored.isEmpty())
-        throw Refused(Refused::Reason::NoCard, u("此卡为新卡，请发行后再操作"));
+    if (const auto refusal = standingRefusal(stored, CardUse::Existing))
+        throw *refusal;
     // The check and the update run under one write lock, so another
     // workstation cannot take the number in between.
     if (own != store::fieldText(stored, u("自编号"))) {
