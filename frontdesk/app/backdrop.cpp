@@ -19,6 +19,8 @@ TFMain::TFMain(store::Store &store, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TFMain"));
+    // The name the taskbar and the window list show for the program.
+    setWindowTitle(QStringLiteral("前台管理"));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(32, 84, 140));
