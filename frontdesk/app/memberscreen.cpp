@@ -459,9 +459,6 @@ void TFMemberMain::showCard(const QString &card, const QSqlRecord &row)
 {
     showMember(row);
     loadJournal(card);
-    // The visit list, when it is the tab in view, follows the card too.
-    if (m_inner->currentWidget() == m_visitList)
-        m_visitList->reload();
 }
 
 void TFMemberMain::lookUpCard(const QString &card)

@@ -222,6 +222,10 @@ QString visitListSql()
 qint64 addVisit(const Writer &w, const QString &card, const Visit &v)
 {
     store::Transaction tx(w.store);
+    // A visit belongs to a member: a card deleted since the screen opened
+    // gets none.
+    if (const auto refusal = standingRefusal(memberRow(w.store, card), CardUse::Existing))
+        throw *refusal;
     Query q(w.store, u("insert into 会员回访表 (回访时间,卡号,再次联络时间,回访内容,客户态度,操作员,回访人,姓名) "
                        "values(:hfsj,:kh,:zcllsj,:hfnr,:khtd,:czy,:hfr,:xm)"));
     q.bind(u(":hfsj"), timeText(v.visitedAt))

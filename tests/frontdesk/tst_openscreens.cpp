@@ -70,7 +70,7 @@ public:
 };
 
 // How a case opens its screen.
-enum class Open { Recharge, Deduction, Mischarge, CountDeduction, CountRecharge, CountCorrection, Issue, Swap, Record };
+enum class Open { Recharge, Deduction, Mischarge, CountDeduction, CountRecharge, CountCorrection, Issue, Swap, Record, Visit };
 
 } // namespace
 
@@ -112,6 +112,10 @@ class TestOpenScreens : public QObject {
             return fill(viaKey(Qt::Key_F5, Screen::CountCorrection), {{"多收次数", u("1")}, {"原流水号", u("3")}});
         case Open::Record:
             return fill(viaKey(Qt::Key_F4, Screen::CardRecord), {{"卡自编号", u("N001")}});
+        case Open::Visit:
+            f.lookUp(card);
+            f.screen->button(u("添加回访(&T)"))->click();
+            return fill(f.screen->screen(Screen::NewVisit), {{"客人态度", u("满意")}});
         case Open::Issue: {
             f.lookUp(card); // a number no member has: the issue screen, after the question
             QDialog *screen = f.screen->screen(Screen::CardIssue);
@@ -179,6 +183,8 @@ private slots:
             << frontdesk::textCardIssued(sample::newCard);
         QTest::newRow("record modification, card deleted")
             << int(Open::Record) << stored << QStringList{u("delete"), stored} << gone;
+        QTest::newRow("return visit, card deleted")
+            << int(Open::Visit) << stored << QStringList{u("delete"), stored} << gone;
         QTest::newRow("swap, card deleted")
             << int(Open::Swap) << stored << QStringList{u("delete"), stored} << u("该会员记录已不存在，请重新查询！");
         QTest::newRow("swap, new number issued meanwhile")
