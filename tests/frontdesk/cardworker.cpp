@@ -5,6 +5,8 @@
 //     frontdesk_cardworker DIR lost CARD        reports the card lost
 //     frontdesk_cardworker DIR expired CARD     marks the card expired
 //     frontdesk_cardworker DIR delete CARD      deletes the card's member row
+//     frontdesk_cardworker DIR kind CARD        turns a count card into a
+//                                               stored-value card and back
 //     frontdesk_cardworker DIR issue CARD OWN   issues the number as a new card
 #include "records/standing.h"
 
@@ -64,6 +66,9 @@ int main(int argc, char **argv)
             run(s, QStringLiteral("update 会员表 set 状态='已过期' where 卡号=:kh"), card);
         } else if (change == QLatin1String("delete")) {
             run(s, QStringLiteral("delete from 会员表 where 卡号=:kh"), card);
+        } else if (change == QLatin1String("kind")) {
+            run(s, QStringLiteral("update 会员表 set 是记次卡=case when 是记次卡=1 then 0 else 1 end where 卡号=:kh"),
+                card);
         } else if (change == QLatin1String("issue")) {
             run(s, QStringLiteral("insert into 会员表 (卡号,自编号,姓名,协议名称,金额) values(:kh,:zbh,'别处开卡','普通储值卡',0)"),
                 card, args.value(4));

@@ -175,6 +175,13 @@ private slots:
             QTest::addRow("%s, card deleted", op.name)
                 << int(op.open) << op.card << QStringList{u("delete"), op.card} << gone;
         }
+        // A screen is chosen by the card's kind; a card whose kind changed
+        // since is looked up again.
+        QTest::newRow("recharge, card now a count card")
+            << int(Open::Recharge) << stored << QStringList{u("kind"), stored} << u("此卡现为记次卡，请重新查询后再操作！");
+        QTest::newRow("count deduction, card now a stored-value card")
+            << int(Open::CountDeduction) << count << QStringList{u("kind"), count}
+            << u("此卡现为储值卡，请重新查询后再操作！");
         QTest::newRow("card issue, number issued meanwhile")
             << int(Open::Issue) << sample::newCard << QStringList{u("issue"), sample::newCard, u("X001")}
             << frontdesk::textCardIssued(sample::newCard);
