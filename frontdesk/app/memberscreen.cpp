@@ -461,8 +461,9 @@ void TFMemberMain::showCard(const QString &card, const QSqlRecord &row)
     loadJournal(card);
 }
 
-void TFMemberMain::lookUpCard(const QString &card)
+bool TFMemberMain::lookUpCard(const QString &card)
 {
+    bool found = false;
     kit::guard(this, [&] {
         const QSqlRecord row = memberRow(m_store, card);
         if (row.isEmpty())
@@ -471,9 +472,13 @@ void TFMemberMain::lookUpCard(const QString &card)
         // then work on the same card.
         m_card->setText(card);
         showCard(card, row);
+        found = true;
     });
+    if (!found)
+        return false;
     m_tabs->setCurrentIndex(0);
     focusCardNumber();
+    return true;
 }
 
 void TFMemberMain::loadJournal(const QString &card)

@@ -197,8 +197,10 @@ void MemberList::showRowInPanel()
         return;
     // The card-number field, the panel and the journal show the row's card
     // together, so the function keys act on the member the panel shows.
-    desk_.lookUpCard(row->text(u("卡号")));
-    emit memberShown();
+    if (desk_.lookUpCard(row->text(u("卡号"))))
+        emit memberShown();
+    else
+        requery(); // the member was deleted at another till: the row goes
 }
 
 void MemberList::swapCard()

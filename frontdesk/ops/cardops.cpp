@@ -29,8 +29,8 @@ std::optional<Refused> standingRefusal(const QSqlRecord &member, CardUse use)
     if (state == QStringLiteral("已过期"))
         return Refused(Refused::Reason::Standing, textExpired());
     // The screen was chosen by the card's kind when it opened; a card whose
-    // type was changed since is looked up again, and the gate picks the
-    // other screen.
+    // kind changed since must be looked up again, so that the gate opens the
+    // screen of its kind.
     const bool count = store::fieldTrue(member, QStringLiteral("是记次卡"));
     if (use == CardUse::StoredValue && count)
         return Refused(Refused::Reason::WrongKind, QStringLiteral("此卡现为记次卡，请重新查询后再操作！"));

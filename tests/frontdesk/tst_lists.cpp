@@ -349,6 +349,26 @@ private slots:
         QCOMPARE(f.screen->journalGrid()->rowCount(), journalRows + 1);
     }
 
+    // A row whose member was deleted meanwhile shows nothing and leaves the
+    // list; the panel and the card number keep their card.
+    void doubleClickOnADeletedMember()
+    {
+        kit::ScriptedMessages script;
+        f.lookUp(sample::countCard);
+        f.screen->tabs()->setCurrentIndex(1);
+        members()->fieldBox()->setCurrentText(u("自编号"));
+        members()->textField()->setText(sample::storedOwn);
+        members()->search();
+        QCOMPARE(members()->grid()->rowCount(), 1);
+        f.sql(u("delete from 会员表 where 卡号=:p0"), {sample::storedCard});
+        DeskFixture::doubleClick(members()->grid(), 0);
+        QCOMPARE(f.screen->tabs()->currentIndex(), 1);
+        QCOMPARE(members()->grid()->rowCount(), 0);
+        QCOMPARE(f.screen->cardField()->text(), sample::countCard);
+        QCOMPARE(f.screen->panelField(u("卡自编号"))->text(), u("B001"));
+        QVERIFY(script.texts().isEmpty());
+    }
+
     // Whenever the member panel comes back the card number has the focus,
     // never the panel's first field.
     void panelComesBackWithTheFocusInTheCardNumber_data()
