@@ -1,9 +1,10 @@
 #include "backdrop.h"
 
+#include "deskops.h"
+
 #include "kit/messages.h"
 #include "store/version.h"
 #include "store/errors.h"
-#include "store/query.h"
 #include "store/scramble.h"
 #include "store/textforms.h"
 
@@ -19,6 +20,8 @@ TFMain::TFMain(store::Store &store, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TFMain"));
+    // The name the taskbar and the window list show for the program.
+    setWindowTitle(QStringLiteral("前台管理"));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(32, 84, 140));
@@ -73,9 +76,7 @@ TFMain::TFMain(store::Store &store, QWidget *parent)
 
 void TFMain::readParameters(store::Store &store)
 {
-    store::Query q(store, QStringLiteral("select * from 系统参数表"));
-    q.exec();
-    m_title->setText(q.text(QStringLiteral("中文名")) + QStringLiteral("管理系统"));
+    m_title->setText(readReceiptHeader(store).shopName + QStringLiteral("管理系统"));
     const QStringList contacts = store::contactLines(store);
     for (int i = 0; i < 4; ++i)
         m_contact[i]->setText(contacts.value(i));

@@ -1,6 +1,7 @@
 #include "memberscreen.h"
 
 #include "cardops.h"
+#include "deskops.h"
 #include "memberlist.h"
 #include "receiptform.h"
 #include "recordparts.h"
@@ -68,8 +69,6 @@ QString panelText(const QSqlRecord &row, const PanelField &f)
     return text;
 }
 
-const QString kNewCard = QStringLiteral("此卡为新卡，请发行后再操作");
-
 struct GateRule {
     const char *right;
     const char *denial;
@@ -134,6 +133,11 @@ TFMemberMain::TFMemberMain(store::Store &store, TFprint &printer, QWidget *paren
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (auto *list = qobject_cast<ShiftList *>(m_tabs->widget(index)))
             list->load();
+        // Back on the member panel the cashier swipes or types the next card:
+        // the focus goes to the card number, not to the first panel field
+        // that the hidden list handed it to.
+        if (index == 0)
+            focusCardNumber();
     });
     m_tabs->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_tabs, 1);
@@ -343,10 +347,7 @@ void TFMemberMain::buildKeys()
 
 void TFMemberMain::readHeader()
 {
-    store::Query q(m_store, QStringLiteral("select 中文名,单位地址,单位电话,广告语 from 系统参数表"));
-    q.exec();
-    m_header = {q.text(QStringLiteral("中文名")), q.text(QStringLiteral("单位地址")),
-                q.text(QStringLiteral("单位电话")), q.text(QStringLiteral("广告语"))};
+    m_header = readReceiptHeader(m_store);
     m_title->setText(m_header.shopName + QStringLiteral("管理系统"));
 }
 
@@ -439,8 +440,7 @@ void TFMemberMain::lookUp()
     kit::guard(this, [&] {
         const QSqlRecord row = memberRow(m_store, card);
         if (!row.isEmpty()) {
-            showMember(row);
-            loadJournal(card);
+            showCard(card, row);
             return;
         }
         // A number that no member has: a new card, if this operator may issue one.
@@ -455,14 +455,37 @@ void TFMemberMain::lookUp()
     });
 }
 
+void TFMemberMain::showCard(const QString &card, const QSqlRecord &row)
+{
+    showMember(row);
+    loadJournal(card);
+}
+
+bool TFMemberMain::lookUpCard(const QString &card)
+{
+    bool found = false;
+    kit::guard(this, [&] {
+        const QSqlRecord row = memberRow(m_store, card);
+        if (row.isEmpty())
+            return; // gone since the list was read: the panel keeps its card
+        // The field first: the panel, the journal and every function key
+        // then work on the same card.
+        m_card->setText(card);
+        showCard(card, row);
+        found = true;
+    });
+    if (!found)
+        return false;
+    m_tabs->setCurrentIndex(0);
+    focusCardNumber();
+    return true;
+}
+
 void TFMemberMain::loadJournal(const QString &card)
 {
-    store::Query q(m_store, QStringLiteral(
-                                "select 收银时间,流水号,付款方式,充值金额,赠送金额,消费额,有效次数,收银员,收银点名称,"
-                                "说明,标志,是记次卡,误收额 from 储值流水表 where 会员卡号=:hykh order by 流水号 desc"));
-    q.bind(QStringLiteral(":hykh"), card).execValues();
-    m_journal->setRows(q.columns(), q.values());
-    if (!q.values().isEmpty())
+    const JournalRows j = journalRows(m_store, card);
+    m_journal->setRows(j.columns, j.rows);
+    if (!j.rows.isEmpty())
         m_journal->setCurrentRow(0);
     m_journalLoaded = true;
 }
@@ -492,25 +515,15 @@ std::optional<Screen> TFMemberMain::passGate(Gate gate)
     kit::guard(this, [&] {
         // The card as it stands in the database now, whatever the panel
         // showed: the operation works on the number in the field.
+        // The same check runs again inside the operation when it writes.
         const QSqlRecord row = memberRow(m_store, card);
-        if (row.isEmpty()) {
-            kit::info(this, kNewCard);
-            focusCardNumber();
+        if (const auto refusal = standingRefusal(row, rule.checksState ? CardUse::Valid : CardUse::Existing)) {
+            kit::info(this, refusal->message());
+            if (refusal->reason() == Refused::Reason::NoCard)
+                focusCardNumber();
             return;
         }
-        if (rule.checksState) {
-            const QString state = store::fieldText(row, QStringLiteral("状态"));
-            if (state == QStringLiteral("已挂失")) {
-                kit::info(this, QStringLiteral("此会员卡已挂失，请恢复后再操作！"));
-                return;
-            }
-            if (state == QStringLiteral("已过期")) {
-                kit::info(this, QStringLiteral("此会员卡已过期，请联系财务！"));
-                return;
-            }
-        }
-        showMember(row);
-        loadJournal(card);
+        showCard(card, row);
         const bool count = store::fieldTrue(row, QStringLiteral("是记次卡"));
         switch (gate) {
         case Gate::Deduct: target = count ? Screen::CountDeduction : Screen::Deduction; break;

@@ -88,6 +88,11 @@ public:
 
     // The actions behind the keys and buttons, callable from tests.
     void lookUp();
+    // A card chosen in a list: the card-number field takes it and the panel,
+    // journal and function keys follow it, as after a lookup; the 会员管理
+    // tab comes forward with the focus in the card number. False, with
+    // nothing changed, when the card has no member row any more.
+    bool lookUpCard(const QString &card) override;
     // Runs a gate's checks; when it passes, the member row is read again, the
     // panel and the journal are refreshed from it and the screen to open is
     // returned. Refusals are shown and return nothing.
@@ -146,6 +151,8 @@ private:
     void buildKeys();
     void readHeader();
     void loadJournal(const QString &card);
+    // Fills the panel from the member row of `card` and lists its journal.
+    void showCard(const QString &card, const QSqlRecord &row);
     void openScreen(Screen screen);
     void tick();
 

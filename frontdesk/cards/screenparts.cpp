@@ -1,5 +1,7 @@
 #include "screenparts.h"
 
+#include "deskops.h"
+
 #include "kit/messages.h"
 #include "store/money.h"
 #include "store/query.h"
@@ -160,20 +162,10 @@ Receipt receiptOf(MemberDesk& desk, ReceiptLayout layout, const QString& title, 
     return r;
 }
 
-QStringList paymentMethods(store::Store& store)
-{
-    store::Query q(store, QStringLiteral("select 付款方式 from 付款方式表 order by id"));
-    q.exec();
-    QStringList methods;
-    for (int i = 0; i < q.size(); ++i)
-        methods << q.text(QStringLiteral("付款方式"), i);
-    return methods;
-}
-
 void loadPaymentMethods(store::Store& store, QComboBox* box)
 {
     box->clear();
-    kit::guard(box, [&] { box->addItems(paymentMethods(store)); });
+    kit::guard(box, [&] { box->addItems(frontdesk::paymentMethods(store)); });
     box->setEditText(QStringLiteral("现金"));
 }
 

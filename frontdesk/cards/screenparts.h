@@ -80,8 +80,6 @@ QString memberMoney(const QSqlRecord& row, const char* column);
 // journal row, the time and the own number of the card already filled.
 Receipt receiptOf(MemberDesk& desk, ReceiptLayout layout, const QString& title, const OpResult& result);
 
-// The payment methods of 付款方式表 in table order.
-QStringList paymentMethods(store::Store& store);
 // Fills an editable payment drop-down and sets its text to "现金".
 void loadPaymentMethods(store::Store& store, QComboBox* box);
 

@@ -1,5 +1,7 @@
 #include "tfxkk.h"
 
+#include "deskops.h"
+
 #include "screenparts.h"
 
 #include "kit/fields.h"
@@ -179,12 +181,7 @@ void Tfxkk::reset()
     {
         const QSignalBlocker quiet(type_);
         type_->clear();
-        kit::guard(this, [&] {
-            store::Query q(desk_.store(), QStringLiteral("select 卡名称 from 会员类型表 order by id"));
-            q.exec();
-            for (int i = 0; i < q.size(); ++i)
-                type_->addItem(q.text(QStringLiteral("卡名称"), i));
-        });
+        kit::guard(this, [&] { type_->addItems(cardTypeNames(desk_.store())); });
         type_->setCurrentIndex(-1);
     }
     cards::loadPaymentMethods(desk_.store(), method_);
@@ -201,14 +198,12 @@ void Tfxkk::chooseCardType()
     if (type_->currentIndex() < 0)
         return;
     kit::guard(this, [&] {
-        store::Query q(desk_.store(),
-                       QStringLiteral("select 有效结束时间,是记次卡,验证方式 from 会员类型表 where 卡名称=:kmc"));
-        q.bind(QStringLiteral(":kmc"), type_->currentText()).exec();
-        if (q.empty())
+        const auto terms = cardTypeTerms(desk_.store(), type_->currentText());
+        if (!terms)
             return;
-        expiry_->setText(q.text(QStringLiteral("有效结束时间")));
-        verification_->setCurrentIndex(verification_->findText(q.text(QStringLiteral("验证方式"))));
-        countCard_ = store::fieldTrue(q.row(), QStringLiteral("是记次卡"));
+        expiry_->setText(terms->expiry);
+        verification_->setCurrentIndex(verification_->findText(terms->verification));
+        countCard_ = terms->countCard;
         uses_->setEnabled(countCard_);
         gift_->setEnabled(!countCard_);
     });

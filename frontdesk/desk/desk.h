@@ -39,6 +39,10 @@ public:
     virtual void reloadJournal() = 0;
     // Puts the focus back into the card-number field.
     virtual void focusCardNumber() = 0;
+    // Looks up a card chosen in a list as if it had been typed into the
+    // card-number field: field, panel and journal show that card. False when
+    // no member has that card (any more).
+    virtual bool lookUpCard(const QString &) { return false; }
     // The member panel's 卡自编号 field, read and set (the card record
     // modification shows a changed own number at once).
     virtual QString panelOwnNumber() const { return member().value(QStringLiteral("自编号")).toString().trimmed(); }

@@ -195,13 +195,12 @@ void MemberList::showRowInPanel()
     const auto row = currentRow();
     if (!row)
         return;
-    kit::guard(this, [&] {
-        const QSqlRecord member = memberRow(desk_.store(), row->text(u("卡号")));
-        if (member.isEmpty())
-            return;
-        desk_.showMember(member);
+    // The card-number field, the panel and the journal show the row's card
+    // together, so the function keys act on the member the panel shows.
+    if (desk_.lookUpCard(row->text(u("卡号"))))
         emit memberShown();
-    });
+    else
+        requery(); // the member was deleted at another till: the row goes
 }
 
 void MemberList::swapCard()

@@ -12,6 +12,32 @@ namespace frontdesk {
 QString textNoMoney() { return QStringLiteral("卡上金额不足，请充值后再操作"); }
 QString textNoUses() { return QStringLiteral("卡上余额不足，请充值后再操作"); }
 QString textDuplicateOwnNumber() { return QStringLiteral("自编号重复，请重新输入！"); }
+QString textNewCard() { return QStringLiteral("此卡为新卡，请发行后再操作"); }
+QString textLost() { return QStringLiteral("此会员卡已挂失，请恢复后再操作！"); }
+QString textExpired() { return QStringLiteral("此会员卡已过期，请联系财务！"); }
+QString textCardIssued(const QString &card) { return QStringLiteral("卡号%1已经发行，请重新输入卡号！").arg(card); }
+
+std::optional<Refused> standingRefusal(const QSqlRecord &member, CardUse use)
+{
+    if (member.isEmpty())
+        return Refused(Refused::Reason::NoCard, textNewCard());
+    if (use == CardUse::Existing)
+        return std::nullopt;
+    const QString state = store::fieldText(member, QStringLiteral("状态"));
+    if (state == QStringLiteral("已挂失"))
+        return Refused(Refused::Reason::Standing, textLost());
+    if (state == QStringLiteral("已过期"))
+        return Refused(Refused::Reason::Standing, textExpired());
+    // The screen was chosen by the card's kind when it opened; a card whose
+    // kind changed since must be looked up again, so that the gate opens the
+    // screen of its kind.
+    const bool count = store::fieldTrue(member, QStringLiteral("是记次卡"));
+    if (use == CardUse::StoredValue && count)
+        return Refused(Refused::Reason::WrongKind, QStringLiteral("此卡现为记次卡，请重新查询后再操作！"));
+    if (use == CardUse::Count && !count)
+        return Refused(Refused::Reason::WrongKind, QStringLiteral("此卡现为储值卡，请重新查询后再操作！"));
+    return std::nullopt;
+}
 
 QSqlRecord memberRow(store::Store &s, const QString &card)
 {
@@ -29,12 +55,14 @@ struct Stored {
     qint64 uses = 0, useCount = 0;
 };
 
-Stored readMember(store::Store &s, const QString &card)
+// Reads the card inside the operation's transaction and refuses it when it
+// no longer allows `use`, before anything is written.
+Stored readMember(store::Store &s, const QString &card, CardUse use)
 {
     Stored m;
     m.row = memberRow(s, card);
-    if (m.row.isEmpty())
-        throw Refused(Refused::Reason::NoCard, QStringLiteral("此卡为新卡，请发行后再操作"));
+    if (const auto refusal = standingRefusal(m.row, use))
+        throw *refusal;
     auto money = [&](const char *col) { return store::storedMoney(store::fieldText(m.row, QString::fromUtf8(col))); };
     auto count = [&](const char *col) { return store::storedCount(store::fieldText(m.row, QString::fromUtf8(col))); };
     m.balance = money("金额");
@@ -105,7 +133,7 @@ OpResult recharge(const OpContext &ctx, const QString &card, Cents amount, Cents
                   const QString &method, const QString &remark)
 {
     return run(ctx, card, [&] {
-        const Stored m = readMember(ctx.store, card);
+        const Stored m = readMember(ctx.store, card, CardUse::StoredValue);
         const qint64 serial = writeJournal(ctx, card, {.flag = QStringLiteral("充值"), .remark = remark,
                                                        .recharge = amount, .gift = gift, .method = method});
         Query(ctx.store, QStringLiteral("update 会员表 set 充值总额=:czze,金额=:je,赠送总额=:zsze where 卡号=:kh"))
@@ -121,7 +149,7 @@ OpResult recharge(const OpContext &ctx, const QString &card, Cents amount, Cents
 OpResult deduct(const OpContext &ctx, const QString &card, Cents amount, const QString &remark)
 {
     return run(ctx, card, [&] {
-        const Stored m = readMember(ctx.store, card);
+        const Stored m = readMember(ctx.store, card, CardUse::StoredValue);
         if (amount > m.balance)
             throw Refused(Refused::Reason::Insufficient, textNoMoney());
         const qint64 serial = writeJournal(ctx, card, {.flag = QStringLiteral("消费"), .remark = remark,
@@ -142,7 +170,7 @@ OpResult correctMischarge(const OpContext &ctx, const QString &card, Cents amoun
                           const QString &originalSerial)
 {
     return run(ctx, card, [&] {
-        const Stored m = readMember(ctx.store, card);
+        const Stored m = readMember(ctx.store, card, CardUse::StoredValue);
         const qint64 serial = writeJournal(ctx, card, {.flag = QStringLiteral("误收"),
                                                        .remark = QStringLiteral("原账单流水号为") + originalSerial,
                                                        .mischarge = amount});
@@ -159,7 +187,7 @@ OpResult correctMischarge(const OpContext &ctx, const QString &card, Cents amoun
 OpResult deductUses(const OpContext &ctx, const QString &card, qint64 uses, const QString &remark)
 {
     return run(ctx, card, [&] {
-        const Stored m = readMember(ctx.store, card);
+        const Stored m = readMember(ctx.store, card, CardUse::Count);
         if (uses > m.uses)
             throw Refused(Refused::Reason::Insufficient, textNoUses());
         const qint64 serial = writeJournal(ctx, card, {.flag = QStringLiteral("消费"), .remark = remark,
@@ -179,7 +207,7 @@ OpResult rechargeUses(const OpContext &ctx, const QString &card, qint64 uses, Ce
                       const QString &method, const QString &remark)
 {
     return run(ctx, card, [&] {
-        const Stored m = readMember(ctx.store, card);
+        const Stored m = readMember(ctx.store, card, CardUse::Count);
         const qint64 serial = writeJournal(ctx, card, {.flag = QStringLiteral("充值"), .remark = remark,
                                                        .recharge = amount, .uses = uses, .method = method,
                                                        .countCard = 1});
@@ -195,7 +223,7 @@ OpResult rechargeUses(const OpContext &ctx, const QString &card, qint64 uses, Ce
 OpResult correctUses(const OpContext &ctx, const QString &card, qint64 uses, const QString &originalSerial)
 {
     return run(ctx, card, [&] {
-        const Stored m = readMember(ctx.store, card);
+        const Stored m = readMember(ctx.store, card, CardUse::Count);
         const qint64 serial = writeJournal(ctx, card, {.flag = QStringLiteral("误收"),
                                                        .remark = QStringLiteral("原账单流水号为") + originalSerial,
                                                        .uses = uses, .countCard = 1});
@@ -210,13 +238,14 @@ OpResult correctUses(const OpContext &ctx, const QString &card, qint64 uses, con
 OpResult issueCard(const OpContext &ctx, const NewCard &c)
 {
     return run(ctx, c.card, [&] {
+        // The number may have been issued at another workstation since the
+        // screen opened; that is told first, whatever own number was typed.
+        if (!memberRow(ctx.store, c.card).isEmpty())
+            throw Refused(Refused::Reason::DuplicateCard, textCardIssued(c.card));
         const QString own = c.ownNumber.trimmed();
         Query dup(ctx.store, QStringLiteral("select 自编号 from 会员表 where 自编号=:zbh1"));
         if (!dup.bind(QStringLiteral(":zbh1"), own).exec().empty())
             throw Refused(Refused::Reason::DuplicateOwnNumber, textDuplicateOwnNumber());
-        if (!memberRow(ctx.store, c.card).isEmpty())
-            throw Refused(Refused::Reason::DuplicateCard,
-                          QStringLiteral("卡号%1已经发行，请重新输入卡号！").arg(c.card));
 
         // A stored-value card carries amount + gift as balance, opening amount
         // and recharge total; a count card carries the amount paid as opening

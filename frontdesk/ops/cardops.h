@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace store {
 class Store;
@@ -41,7 +42,7 @@ struct OpResult {
 // is the text to show.
 class Refused : public store::Error {
 public:
-    enum class Reason { NoCard, Insufficient, DuplicateOwnNumber, DuplicateCard, BadInput, Missing };
+    enum class Reason { NoCard, Insufficient, DuplicateOwnNumber, DuplicateCard, BadInput, Missing, Standing, WrongKind };
     Refused(Reason reason, const QString &message) : store::Error(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }
 
@@ -53,6 +54,25 @@ private:
 QString textNoMoney();       // stored-value balance too low
 QString textNoUses();        // count balance too low
 QString textDuplicateOwnNumber();
+QString textNewCard();       // "此卡为新卡，请发行后再操作": no member row has the number
+QString textLost();          // "此会员卡已挂失，请恢复后再操作！"
+QString textExpired();       // "此会员卡已过期，请联系财务！"
+QString textCardIssued(const QString &card); // the number has a member row already
+
+// What an operation asks of the card it works on. The member screen's gates
+// and the operations (inside their transactions) ask the same, so a card lost,
+// expired, deleted or changed at another workstation after a screen opened is
+// refused at confirmation as it would have been at the gate.
+enum class CardUse {
+    Existing,    // a member row (record modification, return visits)
+    Valid,       // a member row, neither lost nor expired, either kind (the gate)
+    StoredValue, // Valid, and a stored-value card
+    Count,       // Valid, and a count card
+};
+
+// The refusal for a member row as stored now (an empty row: no such card),
+// nothing when the row allows the use.
+std::optional<Refused> standingRefusal(const QSqlRecord &member, CardUse use);
 
 // Stored-value card.
 OpResult recharge(const OpContext &ctx, const QString &card, Cents amount, Cents gift,

@@ -93,8 +93,8 @@ QSqlRecord modifyCard(store::Store &s, const QString &card, const CardRecord &r)
 
     store::Transaction tx(s);
     const QSqlRecord stored = memberRow(s, card);
-    if (stored.isEmpty())
-        throw Refused(Refused::Reason::NoCard, u("此卡为新卡，请发行后再操作"));
+    if (const auto refusal = standingRefusal(stored, CardUse::Existing))
+        throw *refusal;
     // The check and the update run under one write lock, so another
     // workstation cannot take the number in between.
     if (own != store::fieldText(stored, u("自编号"))) {
@@ -222,6 +222,10 @@ QString visitListSql()
 qint64 addVisit(const Writer &w, const QString &card, const Visit &v)
 {
     store::Transaction tx(w.store);
+    // A visit belongs to a member: a card deleted since the screen opened
+    // gets none.
+    if (const auto refusal = standingRefusal(memberRow(w.store, card), CardUse::Existing))
+        throw *refusal;
     Query q(w.store, u("insert into 会员回访表 (回访时间,卡号,再次联络时间,回访内容,客户态度,操作员,回访人,姓名) "
                        "values(:hfsj,:kh,:zcllsj,:hfnr,:khtd,:czy,:hfr,:xm)"));
     q.bind(u(":hfsj"), timeText(v.visitedAt))

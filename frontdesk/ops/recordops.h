@@ -101,6 +101,7 @@ struct Visit {
 };
 
 // Adds a visit of `card`, entered by the writer's user (操作员). Returns its id.
+// Refuses a card that has no member row (any more).
 qint64 addVisit(const Writer &w, const QString &card, const Visit &v);
 // Reads visit `id` (the times read back from their text). Throws Refused when
 // it is gone, store::ConversionError when a stored time cannot be read.

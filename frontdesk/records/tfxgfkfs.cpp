@@ -1,5 +1,7 @@
 #include "tfxgfkfs.h"
 
+#include "deskops.h"
+
 #include "recordparts.h"
 #include "screenparts.h"
 
@@ -52,7 +54,7 @@ void Tfxgfkfs::showEvent(QShowEvent *event)
         return;
     const QString typed = method_->currentText();
     method_->clear();
-    kit::guard(this, [&] { method_->addItems(cards::paymentMethods(desk_.store())); });
+    kit::guard(this, [&] { method_->addItems(paymentMethods(desk_.store())); });
     method_->setEditText(typed);
 }
 

@@ -87,10 +87,9 @@ void Tftjhf::showEvent(QShowEvent *event)
     card_ = desk_.cardNumber();
     name_->clear();
     kit::guard(this, [&] {
-        store::Query q(desk_.store(), u("select 姓名 from 会员表 where 卡号=:kh"));
-        q.bind(u(":kh"), card_).exec();
-        if (!q.empty())
-            name_->setText(q.text(u("姓名")));
+        const QSqlRecord member = memberRow(desk_.store(), card_);
+        if (!member.isEmpty())
+            name_->setText(store::fieldText(member, u("姓名")));
     });
     const QDateTime now = QDateTime::currentDateTime();
     visited_->setDateTime(now);

@@ -4,6 +4,7 @@
 // the member panel.
 #include "deskfixture.h"
 
+#include "cardops.h"
 #include "listops.h"
 #include "memberlist.h"
 #include "shiftlist.h"
@@ -12,11 +13,13 @@
 #include "store/textforms.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace frontdesk;
@@ -285,24 +288,129 @@ private slots:
         QCOMPARE(script.entries().value(0).text, u("会员的详细记录") + store::fileDateText());
     }
 
-    void doubleClickShowsTheRowInThePanel()
+    // A double-click looks the row's card up: the card-number field, the
+    // panel, the journal and the function keys all follow that card.
+    void doubleClickLooksTheRowsCardUp_data()
     {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("journalRows");
+        QTest::addColumn<QString>("f3Refusal"); // empty: F3 opens the recharge
+        QTest::newRow("lost card, drawn white on red") << u("C001") << sample::lostCard << 1 << textLost();
+        QTest::newRow("another stored-value card") << sample::storedOwn << sample::storedCard << 5 << QString();
+    }
+
+    void doubleClickLooksTheRowsCardUp()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, card);
+        QFETCH(int, journalRows);
+        QFETCH(QString, f3Refusal);
+        kit::ScriptedMessages script;
+        f.lookUp(sample::countCard); // the panel showed another card before
+        f.screen->tabs()->setCurrentIndex(1);
+        members()->fieldBox()->setCurrentText(u("自编号"));
+        members()->textField()->setText(own);
+        members()->search();
+        QCOMPARE(members()->grid()->rowCount(), 1);
+        if (card == sample::lostCard) {
+            const QModelIndex cell = members()->grid()->model()->index(0, 0);
+            QCOMPARE(members()->grid()->model()->data(cell, Qt::BackgroundRole).value<QBrush>().color(),
+                     QColor(255, 0, 0));
+        }
+        DeskFixture::doubleClick(members()->grid(), 0);
+        QCOMPARE(f.screen->tabs()->currentIndex(), 0);
+        QCOMPARE(f.screen->panelField(u("卡自编号"))->text(), own);
+        QCOMPARE(f.screen->cardField()->text(), card);
+        QCOMPARE(QApplication::focusWidget(), f.screen->cardField());
+        QCOMPARE(f.screen->journalGrid()->rowCount(), journalRows);
+        for (int r = 0; r < journalRows; ++r)
+            QCOMPARE(f.screen->journalGrid()->row(r).text(u("收银点名称")), u("前台收银"));
+        QCOMPARE(f.count(u("select count(*) as n from 储值流水表 where 会员卡号=:p0"), {card}), journalRows);
+        QVERIFY(script.texts().isEmpty());
+
+        // F3 acts on the card the panel shows.
+        QTest::keyClick(f.screen->cardField(), Qt::Key_F3);
+        auto *recharge = f.screen->screen(Screen::Recharge);
+        if (!f3Refusal.isEmpty()) {
+            QCOMPARE(script.texts(), QStringList{f3Refusal});
+            QVERIFY(!recharge->isVisible());
+            return;
+        }
+        QVERIFY(recharge->isVisible());
+        const QString balance = f.sql(u("select 金额 from 会员表 where 卡号=:p0"), {card}).text(u("金额"));
+        recharge->findChild<QLineEdit *>(u("充值金额"))->setText(u("10"));
+        script.answer(false); // no receipt
+        recharge->findChild<QPushButton *>(u("确定"))->click();
+        QVERIFY(!recharge->isVisible());
+        QCOMPARE(f.sql(u("select 金额 from 会员表 where 卡号=:p0"), {card}).text(u("金额")).toDouble(),
+                 balance.toDouble() + 10);
+        QCOMPARE(f.count(u("select count(*) as n from 储值流水表 where 会员卡号=:p0 and 充值金额=10"), {card}), 1);
+        QCOMPARE(f.screen->journalGrid()->rowCount(), journalRows + 1);
+    }
+
+    // A row whose member was deleted meanwhile shows nothing and leaves the
+    // list; the panel and the card number keep their card.
+    void doubleClickOnADeletedMember()
+    {
+        kit::ScriptedMessages script;
+        f.lookUp(sample::countCard);
+        f.screen->tabs()->setCurrentIndex(1);
+        members()->fieldBox()->setCurrentText(u("自编号"));
+        members()->textField()->setText(sample::storedOwn);
+        members()->search();
+        QCOMPARE(members()->grid()->rowCount(), 1);
+        f.sql(u("delete from 会员表 where 卡号=:p0"), {sample::storedCard});
+        DeskFixture::doubleClick(members()->grid(), 0);
+        QCOMPARE(f.screen->tabs()->currentIndex(), 1);
+        QCOMPARE(members()->grid()->rowCount(), 0);
+        QCOMPARE(f.screen->cardField()->text(), sample::countCard);
+        QCOMPARE(f.screen->panelField(u("卡自编号"))->text(), u("B001"));
+        QVERIFY(script.texts().isEmpty());
+    }
+
+    // Whenever the member panel comes back the card number has the focus,
+    // never the panel's first field.
+    void panelComesBackWithTheFocusInTheCardNumber_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("tab clicked") << u("click");
+        QTest::newRow("F8 round") << u("F8");
+        QTest::newRow("double-click in the search list") << u("double-click");
+        QTest::newRow("a screen closing") << u("screen");
+    }
+
+    void panelComesBackWithTheFocusInTheCardNumber()
+    {
+        QFETCH(QString, way);
         kit::ScriptedMessages script;
         f.lookUp(sample::storedCard);
         f.screen->tabs()->setCurrentIndex(1);
         members()->fieldBox()->setCurrentText(u("自编号"));
-        members()->textField()->setText(u("C001"));
+        members()->textField()->setText(sample::storedOwn);
         members()->search();
-        QCOMPARE(members()->grid()->rowCount(), 1);
-        // Lost: white on red.
-        const QModelIndex cell = members()->grid()->model()->index(0, 0);
-        QCOMPARE(members()->grid()->model()->data(cell, Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
-        DeskFixture::doubleClick(members()->grid(), 0);
+        members()->grid()->view()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), members()->grid()->view());
+
+        if (way == u("click")) {
+            QTabBar *bar = f.screen->tabs()->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        } else if (way == u("F8")) {
+            for (int i = 1; i < f.screen->tabs()->count(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        } else if (way == u("double-click")) {
+            DeskFixture::doubleClick(members()->grid(), 0);
+        } else {
+            f.screen->tabs()->setCurrentIndex(0);
+            f.screen->panelField(u("客人姓名"))->setFocus();
+            QTest::keyClick(f.screen->panelField(u("客人姓名")), Qt::Key_F3);
+            auto *recharge = f.screen->screen(Screen::Recharge);
+            QVERIFY(recharge->isVisible());
+            QTest::keyClick(recharge->focusWidget(), Qt::Key_Escape);
+            QVERIFY(!recharge->isVisible());
+        }
         QCOMPARE(f.screen->tabs()->currentIndex(), 0);
-        QCOMPARE(f.screen->panelField(u("卡自编号"))->text(), u("C001"));
-        QCOMPARE(f.screen->cardField()->text(), sample::storedCard);
-        QCOMPARE(f.screen->journalGrid()->row(0).text(u("收银点名称")), u("前台收银"));
-        QCOMPARE(f.screen->journalGrid()->rowCount(), 5);
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->cardField());
         QVERIFY(script.texts().isEmpty());
     }
 };

@@ -734,6 +734,8 @@ private slots:
     {
         TFMain backdrop(*m_store);
         QCOMPARE(backdrop.title(), u("好运来会员店管理系统"));
+        // The taskbar and the window list name the program's main window.
+        QCOMPARE(backdrop.windowTitle(), u("前台管理"));
         QCOMPARE(backdrop.contactLines(),
                  (QStringList{u("公司地址：建设大街16号"), u("联系电话：0335-3055666"),
                               u("电子邮件：service@example.com"), u("联系人：王经理"), u("当前版本：1.0.0.1")}));
