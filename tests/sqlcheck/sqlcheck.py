@@ -33,19 +33,9 @@ SHARED_OPERATIONS_FILES = {
     "common/signin/signin/operator.cpp",
 }
 
-# KNOWN EXCEPTIONS, to be emptied: files that still hold statements while
-# their screens are being reworked. Each entry is removed once its
-# statements have moved into an operations file; nothing new is added here.
-KNOWN_EXCEPTIONS = {
-    # The grid wraps the statements it is given to count, sum and page them.
-    "common/kit/src/datagrid.cpp",
-    # Front-desk screens not yet split.
-    "frontdesk/app/backdrop.cpp",
-    "frontdesk/app/memberscreen.cpp",
-    "frontdesk/cards/screenparts.cpp",
-    "frontdesk/cards/tfxkk.cpp",
-    "frontdesk/visits/visitscreens.cpp",
-}
+# Files that may still hold statements outside an operations file. It is
+# empty: every statement of the programs lives beside its operation.
+KNOWN_EXCEPTIONS: set = set()
 
 PATTERNS = [
     re.compile(p, re.IGNORECASE)
