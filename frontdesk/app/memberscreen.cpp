@@ -1,4 +1,5 @@
 #include "memberscreen.h"
+#include "utext.h"
 
 #include "cardops.h"
 #include "deskops.h"
@@ -33,11 +34,6 @@
 namespace frontdesk {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The member panel: caption, column, and whether an empty column shows "0".
 struct PanelField {

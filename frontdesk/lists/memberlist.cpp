@@ -1,4 +1,5 @@
 #include "memberlist.h"
+#include "utext.h"
 
 #include "recordparts.h"
 #include "tfhkcz.h"
@@ -21,11 +22,6 @@
 namespace frontdesk {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Lost cards white on red, expired cards on yellow.
 kit::RowColours memberColours(const kit::Row &r)

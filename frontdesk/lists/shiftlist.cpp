@@ -1,4 +1,5 @@
 #include "shiftlist.h"
+#include "utext.h"
 
 #include "kit/export.h"
 #include "kit/messages.h"
@@ -15,11 +16,6 @@
 namespace frontdesk {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QList<kit::Column> columnsOf(ShiftKind kind)
 {

@@ -1,4 +1,5 @@
 #include "recordops.h"
+#include "utext.h"
 
 #include "store/oplog.h"
 #include "store/query.h"
@@ -11,11 +12,6 @@ using store::Query;
 namespace frontdesk {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A number column read back as the text a field shows ("100", "0.5").
 QString numberText(const QSqlRecord &row, const char *column)

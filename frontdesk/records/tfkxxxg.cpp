@@ -1,4 +1,5 @@
 #include "tfkxxxg.h"
+#include "utext.h"
 
 #include "recordops.h"
 #include "recordparts.h"
@@ -26,11 +27,6 @@
 namespace frontdesk {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QComboBox *choice(const QString &caption, bool editable, QWidget *parent)
 {

@@ -1,4 +1,5 @@
 #include "visitlist.h"
+#include "utext.h"
 
 #include "listops.h"
 #include "recordops.h"
@@ -16,15 +17,6 @@
 #include <QVBoxLayout>
 
 namespace frontdesk {
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 VisitList::VisitList(MemberDesk &desk, QWidget *parent) : QWidget(parent), desk_(desk)
 {

@@ -1,4 +1,5 @@
 #include "visitscreens.h"
+#include "utext.h"
 
 #include "recordops.h"
 #include "recordparts.h"
@@ -21,11 +22,6 @@
 namespace frontdesk {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QDateTimeEdit *timePicker(const QString &caption, QWidget *parent)
 {
