@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -122,14 +123,21 @@ void fill(const QString &dir, int members, int rows)
     store::Query(s, QStringLiteral("update 系统参数表 set 流水号=:lsh")).bind(QStringLiteral(":lsh"), QString::number(rows)).exec();
 }
 
-double best(int repeat, const std::function<void()> &run)
+// The fastest of `repeat` runs in ms of wall time; *cpu gets that run's
+// processor time (on a loaded machine the wall time says little).
+double best(int repeat, const std::function<void()> &run, double *cpu)
 {
     double fastest = 1e18;
     for (int i = 0; i < repeat; ++i) {
         QElapsedTimer t;
+        const std::clock_t c = std::clock();
         t.start();
         run();
-        fastest = std::min(fastest, t.nsecsElapsed() / 1e6);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ms < fastest) {
+            fastest = ms;
+            *cpu = double(std::clock() - c) * 1000.0 / CLOCKS_PER_SEC;
+        }
     }
     return fastest;
 }
@@ -153,19 +161,20 @@ int main(int argc, char **argv)
     const QString to = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     books::BalanceReport report;
-    const double balances = best(repeat, [&] { report = books::balancesOwed(s, from, to); });
+    double cpu[4] = {};
+    const double balances = best(repeat, [&] { report = books::balancesOwed(s, from, to); }, &cpu[0]);
     qint64 cards = 0;
     const double balancesBare = best(repeat, [&] {
         cards = bench::bareRows(bare, books::balanceStatement(), {{QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}});
         bench::bareRows(bare, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员表"), {});
-    });
-    std::printf("balances owed, a year: %lld cards, end balance %s, operation %.1f ms, bare statements %.1f ms, "
-                "ratio %.2f\n",
-                cards, qPrintable(store::moneyText(report.total.closing)), balances, balancesBare,
+    }, &cpu[1]);
+    std::printf("balances owed, a year: %lld cards, end balance %s, operation %.1f ms (cpu %.1f), bare statements "
+                "%.1f ms (cpu %.1f), ratio %.2f\n",
+                cards, qPrintable(store::moneyText(report.total.closing)), balances, cpu[0], balancesBare, cpu[1],
                 balances / balancesBare);
 
     books::CheckResult result;
-    const double checked = best(repeat, [&] { result = books::checkData(s); });
+    const double checked = best(repeat, [&] { result = books::checkData(s); }, &cpu[2]);
     const double checkedBare = best(repeat, [&] {
         bench::exec(bare, "begin");
         bench::bareRows(bare, QStringLiteral("select 卡号,自编号,是记次卡,金额,充值总额,赠送总额,消费总额,误收总额,"
@@ -174,11 +183,11 @@ int main(int argc, char **argv)
         for (const QString &sql : books::checkStatements())
             bench::bareRows(bare, sql, {{QStringLiteral(":lsh"), QString::number(rows)}});
         bench::exec(bare, "commit");
-    });
-    std::printf("data check: %d members, %lld rows, %d findings (%d faults), operation %.1f ms, bare statements "
-                "%.1f ms, ratio %.2f\n",
-                result.members, result.journalRows, int(result.findings.size()), result.faults(), checked,
-                checkedBare, checked / checkedBare);
+    }, &cpu[3]);
+    std::printf("data check: %d members, %lld rows, %d findings (%d faults), operation %.1f ms (cpu %.1f), bare "
+                "statements %.1f ms (cpu %.1f), ratio %.2f\n",
+                result.members, result.journalRows, int(result.findings.size()), result.faults(), checked, cpu[2],
+                checkedBare, cpu[3], checked / checkedBare);
     sqlite3_close(bare);
     return 0;
 }

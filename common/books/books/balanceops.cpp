@@ -36,23 +36,16 @@ void TypeBalance::add(const TypeBalance &o)
 QString balanceStatement()
 {
     // One pass over the journal up to the end of the period, one row per
-    // card. Amounts are summed in whole cents (rounded per row), so the sums
-    // carry no floating-point noise. Rows before the period make the
-    // opening figures; a use count above zero is bought (issue, recharge),
-    // below zero used, and on a correction row given back.
+    // card, read from the covering index in card order. 前 is 1 on rows
+    // before the period: the sums over them make the opening figures, the
+    // whole sums less those the period's. A use count above zero is bought
+    // (issue, recharge), below zero used, and on a correction row given back.
     return QStringLiteral(
-        "select 会员卡号, max(是记次卡) as 记次,"
-        " sum(case when 前 then round(充值金额*100) else 0 end) as 前实收,"
-        " sum(case when 前 then round(赠送金额*100) else 0 end) as 前赠送,"
-        " sum(case when 前 then round(消费额*100)+round(误收额*100) else 0 end) as 前支出,"
-        " sum(case when 前 then 有效次数 else 0 end) as 前次数,"
-        " sum(case when 前 then 0 else round(充值金额*100) end) as 期实收,"
-        " sum(case when 前 then 0 else round(赠送金额*100) end) as 期赠送,"
-        " sum(case when 前 then 0 else round(消费额*100) end) as 期消费,"
-        " sum(case when 前 then 0 else round(误收额*100) end) as 期误收,"
-        " sum(case when 前 or 标志='误收' or 有效次数<=0 then 0 else 有效次数 end) as 期购次,"
-        " sum(case when 前 or 有效次数>=0 then 0 else -有效次数 end) as 期用次,"
-        " sum(case when 前 or 标志<>'误收' or 有效次数<=0 then 0 else 有效次数 end) as 期退次"
+        "select 会员卡号, max(是记次卡), sum(前*充值金额), sum(充值金额), sum(前*赠送金额), sum(赠送金额),"
+        " sum(前*消费额), sum(消费额), sum(前*误收额), sum(误收额), sum(前*有效次数),"
+        " sum(case when 有效次数>0 and 标志<>'误收' and not 前 then 有效次数 else 0 end),"
+        " sum(case when 有效次数<0 and not 前 then -有效次数 else 0 end),"
+        " sum(case when 有效次数>0 and 标志='误收' and not 前 then 有效次数 else 0 end)"
         " from (select 会员卡号, 是记次卡, 标志, 充值金额, 赠送金额, 消费额, 误收额, 有效次数,"
         " 收银时间<:sj1 as 前 from 储值流水表 where 收银时间<=:sj2) as t group by 会员卡号");
 }
@@ -114,12 +107,16 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
         const QString name = known != kinds.cend() ? known->type : QStringLiteral("（无会员记录）");
         TypeBalance &t = typeOf(name.isEmpty() ? QStringLiteral("（未设卡类型）") : name, countCard);
 
-        auto cents = [&](int i) { return Cents(std::llround(r.value(i).toDouble())); };
-        const Cents paid0 = cents(2), gift0 = cents(3), out0 = cents(4);
-        const qint64 uses0 = r.value(5).toLongLong();
-        const Cents paid1 = cents(6), gift1 = cents(7), spent1 = -cents(8), refund1 = cents(9);
-        const qint64 bought = r.value(10).toLongLong(), used = r.value(11).toLongLong(),
-                     returned = r.value(12).toLongLong();
+        // Sums of amounts with at most two decimals: whole cents once rounded.
+        auto cents = [&](int i) { return store::toCents(r.value(i).toDouble()); };
+        const Cents paid0 = cents(2), paid1 = cents(3) - paid0;
+        const Cents gift0 = cents(4), gift1 = cents(5) - gift0;
+        const Cents consumed0 = cents(6), spent1 = -(cents(7) - consumed0);
+        const Cents corrected0 = cents(8), refund1 = cents(9) - corrected0;
+        const Cents out0 = consumed0 + corrected0;
+        const qint64 uses0 = r.value(10).toLongLong();
+        const qint64 bought = r.value(11).toLongLong(), used = r.value(12).toLongLong(),
+                     returned = r.value(13).toLongLong();
 
         if (countCard) {
             t.countPaidIn += paid1;

@@ -39,8 +39,8 @@ int CheckResult::faults() const
 namespace {
 
 const QString sumsSql = QStringLiteral(
-    "select 会员卡号, count(*), sum(round(充值金额*100)), sum(round(赠送金额*100)), sum(round(消费额*100)),"
-    " sum(round(误收额*100)), sum(有效次数), sum(case when 标志='消费' then 1 else 0 end)"
+    "select 会员卡号, count(*), sum(充值金额), sum(赠送金额), sum(消费额), sum(误收额), sum(有效次数),"
+    " sum(标志='消费')"
     " from 储值流水表 group by 会员卡号");
 const QString repeatedSql = QStringLiteral(
     "select 流水号, count(*) from 储值流水表 group by 流水号 having count(*)>1 order by 流水号");
@@ -89,9 +89,10 @@ struct Sums {
     qint64 uses = 0, deductions = 0;
 };
 
+// A sum of amounts with at most two decimals, in whole cents.
 Cents cents(const QVariant &v)
 {
-    return Cents(std::llround(v.toDouble()));
+    return store::toCents(v.toDouble());
 }
 
 // The date before which journal rows were deleted by clearing old data or

@@ -54,6 +54,11 @@ void addBooksSchema(Store &store)
         "create table if not exists main.交班结算明细表 (id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "结算id INTEGER NOT NULL, 付款方式 TEXT NOT NULL, 应收金额 REAL DEFAULT 0, 实收金额 REAL DEFAULT 0)",
         "create unique index if not exists main.交班结算明细表_方式 on 交班结算明细表(结算id, 付款方式)",
+        // Covers the per-card sums of the balances owed and the data check:
+        // they read this index in card order instead of visiting the
+        // journal's pages at random.
+        "create index if not exists main.储值流水表_余额 on 储值流水表(会员卡号, 收银时间, 标志, 是记次卡, "
+        "充值金额, 赠送金额, 消费额, 误收额, 有效次数)",
     };
     for (const char *sql : objects)
         run(db, QString::fromUtf8(sql));
