@@ -19,6 +19,7 @@
 #include <QPageSize>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace frontdesk {
@@ -148,8 +149,12 @@ void Tfjbjs::load()
     m_save->setEnabled(!closed);
     m_state->setText(closed ? books::textAlreadyClosed() : QString());
     updateDifferences();
-    if (!order.isEmpty())
-        order.first()->setFocus();
+    // The first count field takes the focus once the dialog is up.
+    if (!order.isEmpty()) {
+        QWidget *first = order.first();
+        first->setFocus();
+        QTimer::singleShot(0, first, [first] { first->setFocus(); });
+    }
 }
 
 void Tfjbjs::updateDifferences()
