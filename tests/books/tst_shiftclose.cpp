@@ -19,6 +19,7 @@ private slots:
     void expectedSumsAreTheCollectionTotals();
     void shortCountIsStoredAndShownOnce();
     void changedTakingsAreNotSaved();
+    void olderDataSetGetsTablesAndRights();
 };
 
 namespace {
@@ -152,6 +153,34 @@ void ShiftCloseTest::changedTakingsAreNotSaved()
     }
     QVERIFY(!books::shiftClosed(d.store(), cashier, desk, start));
     QCOMPARE(d.scalar(QStringLiteral("select count(*) from 交班结算明细表")).toInt(), 0);
+}
+
+void ShiftCloseTest::olderDataSetGetsTablesAndRights()
+{
+    const QString folder = [] {
+        testing::Books d;
+        // As written before the shift close and the two rights existed.
+        for (const char *sql : {"drop table 交班结算明细表", "drop table 交班结算表", "drop index 储值流水表_余额",
+                                "alter table 用户表 drop column 交班结算", "alter table 用户表 drop column 预收款余额"})
+            store::Query(d.store(), QString::fromUtf8(sql)).exec();
+        QTemporaryDir keep;
+        keep.setAutoRemove(false);
+        for (const store::DataFile &f : store::dataFiles()) {
+            const QString to = QDir(keep.path()).filePath(QString::fromUtf8(f.path));
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(QDir(d.folder()).filePath(QString::fromUtf8(f.path)), to);
+        }
+        return keep.path();
+    }();
+    {
+        store::Store s(folder);
+        store::Query q(s, QStringLiteral("select 交班结算, 预收款余额 from 用户表 where 系统内定<>0"));
+        q.exec();
+        QCOMPARE(q.text(QStringLiteral("交班结算")), QStringLiteral("-1"));
+        QCOMPARE(q.text(QStringLiteral("预收款余额")), QStringLiteral("-1"));
+        QVERIFY(!books::shiftClosed(s, cashier, desk, QStringLiteral("2026-01-01 08:00:00")));
+    }
+    QDir(folder).removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(ShiftCloseTest)
