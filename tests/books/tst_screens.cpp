@@ -3,6 +3,12 @@
 // its list and the received totals in the back office, the balances-owed
 // list and the data check with its worker thread.
 #include "fakedesk.h"
+#include "fixture.h"
+
+#include "memberscreen.h"
+#include "receiptform.h"
+#include "shiftcloseentry.h"
+#include "signin/operator.h"
 
 #include "books/tfjbjslb.h"
 #include "books/tfyskye.h"
@@ -25,6 +31,7 @@ class ScreensTest : public QObject {
 private slots:
     void shiftCloseShortInCash();
     void balancesListAndDataCheck();
+    void frontDeskEntryIsGated();
 };
 
 namespace {
@@ -153,6 +160,44 @@ void ScreensTest::balancesListAndDataCheck()
     QCOMPARE(field(check.grid(), 0, "问题类型"), QStringLiteral("合计与流水不符"));
     QCOMPARE(field(check.grid(), 0, "差额"), QStringLiteral("0.5"));
     QVERIFY(check.summary()->text().contains(QStringLiteral("发现1处错误")));
+    // The findings are exported like every list (here as an HTML table).
+    QTemporaryDir out;
+    script.saveAs(out.filePath(QStringLiteral("核对")), 1);
+    QTest::mouseClick(check.exportButton(), Qt::LeftButton);
+    QFile file(out.filePath(QStringLiteral("核对.htm")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains(QStringLiteral("合计与流水不符")));
+    QVERIFY(html.contains(QStringLiteral("U1")));
+}
+
+void ScreensTest::frontDeskEntryIsGated()
+{
+    testing::DataSet data;
+    data.addOperator(QStringLiteral("u1"), QStringLiteral("p1"), QStringLiteral("甲"));
+    data.addOperator(QStringLiteral("u2"), QStringLiteral("p2"), QStringLiteral("乙"), {QStringLiteral("交班结算")});
+    frontdesk::TFprint print;
+    frontdesk::TFMemberMain members(data.store(), print);
+    frontdesk::Tfjbjs *screen = frontdesk::addShiftClose(members);
+    QPushButton *entry = members.button(QStringLiteral("交班结算(&J)"));
+    QVERIFY(entry && screen);
+    struct Case {
+        const char *user;
+        bool opens;
+    } cases[] = {{"u1", false}, {"u2", true}};
+    for (const Case &c : cases) {
+        kit::ScriptedMessages script;
+        int opened = 0;
+        script.onModal([&](QDialog *d) {
+            opened += d == screen;
+            return int(QDialog::Rejected);
+        });
+        members.setOperator(*signin::Operator::load(data.store(), QString::fromUtf8(c.user)));
+        entry->click();
+        QCOMPARE(opened, c.opens ? 1 : 0);
+        QCOMPARE(script.texts(), c.opens ? QStringList{}
+                                         : QStringList{QStringLiteral("对不起，您没有交班结算的权限，请联系管理员！！")});
+    }
 }
 
 QTEST_MAIN(ScreensTest)
