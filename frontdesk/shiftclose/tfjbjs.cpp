@@ -146,8 +146,11 @@ void Tfjbjs::load()
     m_remark->clear();
 
     const bool closed = books::shiftClosed(s, m_desk.operatorName(), m_desk.cashPoint(), m_shiftStart);
-    m_save->setEnabled(!closed);
-    m_state->setText(closed ? books::textAlreadyClosed() : QString());
+    const bool notStarted = m_until < m_shiftStart;
+    m_save->setEnabled(!closed && !notStarted);
+    m_state->setText(closed       ? books::textAlreadyClosed()
+                     : notStarted ? books::textNotStarted(m_shiftStart)
+                                  : QString());
     updateDifferences();
     // The first count field takes the focus once the dialog is up.
     if (!order.isEmpty()) {

@@ -153,6 +153,17 @@ void ShiftCloseTest::changedTakingsAreNotSaved()
     }
     QVERIFY(!books::shiftClosed(d.store(), cashier, desk, start));
     QCOMPARE(d.scalar(QStringLiteral("select count(*) from 交班结算明细表")).toInt(), 0);
+
+    // Before the business hour today's shift has not begun: no close.
+    const QString later = QDate::currentDate().addDays(1).toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+    try {
+        books::saveShiftClose(d.store(), {cashier, desk, later, {}, {}}, desk);
+        QFAIL("closed a shift not begun");
+    } catch (const books::CloseRefused &e) {
+        QCOMPARE(e.reason(), books::CloseRefused::Reason::NotStarted);
+        QCOMPARE(e.message(), books::textNotStarted(later));
+    }
+    QCOMPARE(d.scalar(QStringLiteral("select count(*) from 交班结算表")).toInt(), 0);
 }
 
 void ShiftCloseTest::olderDataSetGetsTablesAndRights()

@@ -23,6 +23,11 @@ QString textTakingsChanged()
     return QStringLiteral("本班收款在结算期间有了变化，请核对新的应收金额后重新保存！");
 }
 
+QString textNotStarted(const QString &shiftStart)
+{
+    return QStringLiteral("本班从%1开始，现在还不能交班结算！").arg(shiftStart);
+}
+
 namespace {
 
 Cents cents(const QVariant &v)
@@ -90,6 +95,8 @@ QString saveShiftClose(store::Store &s, const ShiftClose &close, const QString &
         throw CloseRefused(CloseRefused::Reason::AlreadyClosed, textAlreadyClosed());
 
     const QString closedAt = store::nowText();
+    if (closedAt < close.shiftStart)
+        throw CloseRefused(CloseRefused::Reason::NotStarted, textNotStarted(close.shiftStart));
     QHash<QString, Cents> shown;
     for (const MethodSum &m : close.methods)
         shown[m.method] += m.expected;

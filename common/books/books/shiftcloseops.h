@@ -47,7 +47,7 @@ struct ShiftClose {
 // A close the database refuses, with the message for the cashier.
 class CloseRefused : public std::runtime_error {
 public:
-    enum class Reason { AlreadyClosed, Changed };
+    enum class Reason { AlreadyClosed, Changed, NotStarted };
     CloseRefused(Reason reason, const QString &message)
         : std::runtime_error(message.toStdString()), m_reason(reason), m_message(message)
     {
@@ -62,6 +62,7 @@ private:
 
 QString textAlreadyClosed();
 QString textTakingsChanged();
+QString textNotStarted(const QString &shiftStart);
 
 // True when this cashier's shift at this cash point has been closed.
 bool shiftClosed(store::Store &store, const QString &cashier, const QString &cashPoint, const QString &shiftStart);
@@ -70,7 +71,9 @@ bool shiftClosed(store::Store &store, const QString &cashier, const QString &cas
 // the close time. The expected sums are read again inside the transaction:
 // when a row was written since they were shown, nothing is saved
 // (Reason::Changed). A second close of the same shift is refused
-// (Reason::AlreadyClosed), also between workstations (unique index).
+// (Reason::AlreadyClosed), also between workstations (unique index). A
+// shift that has not begun yet (before the business hour) cannot be closed
+// (Reason::NotStarted): its close would stand for the whole day.
 QString saveShiftClose(store::Store &store, const ShiftClose &close, const QString &computer);
 
 // The back office's list of closes whose close time lies in the period, one
