@@ -43,11 +43,12 @@ QString balanceStatement()
     return QStringLiteral(
         "select 会员卡号, max(是记次卡), sum(前*充值金额), sum(充值金额), sum(前*赠送金额), sum(赠送金额),"
         " sum(前*消费额), sum(消费额), sum(前*误收额), sum(误收额), sum(前*有效次数),"
-        " sum(case when 有效次数>0 and 标志<>'误收' and not 前 then 有效次数 else 0 end),"
-        " sum(case when 有效次数<0 and not 前 then -有效次数 else 0 end),"
-        " sum(case when 有效次数>0 and 标志='误收' and not 前 then 有效次数 else 0 end)"
+        " sum(case when 有效次数>0 and 标志<>'误收' and 前=0 then 有效次数 else 0 end),"
+        " sum(case when 有效次数<0 and 前=0 then -有效次数 else 0 end),"
+        " sum(case when 有效次数>0 and 标志='误收' and 前=0 then 有效次数 else 0 end)"
         " from (select 会员卡号, 是记次卡, 标志, 充值金额, 赠送金额, 消费额, 误收额, 有效次数,"
-        " 收银时间<:sj1 as 前 from 储值流水表 where 收银时间<=:sj2) as t group by 会员卡号");
+        " case when 收银时间<:sj1 then 1 else 0 end as 前 from 储值流水表 where 收银时间<=:sj2) as t"
+        " group by 会员卡号");
 }
 
 namespace {

@@ -40,7 +40,7 @@ namespace {
 
 const QString sumsSql = QStringLiteral(
     "select 会员卡号, count(*), sum(充值金额), sum(赠送金额), sum(消费额), sum(误收额), sum(有效次数),"
-    " sum(标志='消费')"
+    " sum(case when 标志='消费' then 1 else 0 end)"
     " from 储值流水表 group by 会员卡号");
 const QString repeatedSql = QStringLiteral(
     "select 流水号, count(*) from 储值流水表 group by 流水号 having count(*)>1 order by 流水号");

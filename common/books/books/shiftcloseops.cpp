@@ -6,7 +6,9 @@
 #include "store/store.h"
 #include "store/textforms.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QTime>
 
 #include <cmath>
@@ -225,36 +227,51 @@ CountedTotals countedTotals(store::Store &s, const QString &from, const QString 
         }
     }
 
-    // The shifts that took money in the period without a close: each row
-    // belongs to the shift that began at the last business hour before it.
+    // The shifts that took money in the period without a close: a row
+    // belongs to the shift that began at the last business hour before it
+    // (a row before the hour to the day before's).
     store::Query h(s, QStringLiteral("select 营业时间 from 系统参数表"));
     h.exec();
     const QTime hour = store::businessTime(h.empty() ? QString() : h.text(QStringLiteral("营业时间")));
-    const int minutes = hour.isValid() ? hour.hour() * 60 + hour.minute() : 0;
-    const QString hm = QTime(minutes / 60, minutes % 60).toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+    const QString hm = (hour.isValid() ? hour : QTime(0, 0)).toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
     QString sql = QStringLiteral(
-        "select k.收银员, k.收银点名称, k.班次 from (select distinct 收银员, 收银点名称, "
-        "date(收银时间, :py) || ' ' || :sd as 班次 from 储值流水表 "
+        "select distinct 收银员, 收银点名称, substr(收银时间,1,10) as 日, "
+        "case when substr(收银时间,12,8)<:sd then 1 else 0 end as 早 from 储值流水表 "
         "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
     if (!cashier.isEmpty())
         sql += QStringLiteral(" and 收银员=:syy");
     if (!billType.isEmpty())
         sql += QStringLiteral(" and 标志=:bz");
-    sql += QStringLiteral(") k where not exists (select 1 from 交班结算表 j where j.操作员=k.收银员 "
-                          "and j.收银点名称=k.收银点名称 and j.班次开始=k.班次) order by k.班次, k.收银员, k.收银点名称");
     store::Query u(s, sql);
-    u.bind(QStringLiteral(":py"), QStringLiteral("-%1 minutes").arg(minutes))
-        .bind(QStringLiteral(":sd"), hm)
-        .bind(QStringLiteral(":sj1"), from)
-        .bind(QStringLiteral(":sj2"), to);
+    u.bind(QStringLiteral(":sd"), hm).bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to);
     if (!cashier.isEmpty())
         u.bind(QStringLiteral(":syy"), cashier);
     if (!billType.isEmpty())
         u.bind(QStringLiteral(":bz"), billType);
-    for (const QVariantList &r : u.execValues().values())
-        out.unclosed << QStringLiteral("%1 %2（%3）")
-                            .arg(r.value(2).toString().left(16), r.value(0).toString().trimmed(),
-                                 r.value(1).toString().trimmed());
+    QSet<QString> closed;
+    store::Query c(s, QStringLiteral("select 操作员, 收银点名称, 班次开始 from 交班结算表 where 班次开始 between :sj1 and :sj2"));
+    c.bind(QStringLiteral(":sj1"), QDateTime::fromString(from, QString::fromLatin1(store::dateTimeFormat))
+                                       .addDays(-1)
+                                       .toString(QString::fromLatin1(store::dateTimeFormat)))
+        .bind(QStringLiteral(":sj2"), to);
+    for (const QVariantList &r : c.execValues().values())
+        closed.insert(r.value(0).toString().trimmed() + QLatin1Char('\t') + r.value(1).toString().trimmed()
+                      + QLatin1Char('\t') + r.value(2).toString().trimmed());
+    QStringList keys;
+    for (const QVariantList &r : u.execValues().values()) {
+        QDate day = QDate::fromString(r.value(2).toString(), Qt::ISODate);
+        if (r.value(3).toInt() != 0)
+            day = day.addDays(-1);
+        const QString start = day.toString(Qt::ISODate) + QLatin1Char(' ') + hm;
+        const QString who = r.value(0).toString().trimmed(), where = r.value(1).toString().trimmed();
+        if (closed.contains(who + QLatin1Char('\t') + where + QLatin1Char('\t') + start))
+            continue;
+        const QString line = QStringLiteral("%1 %2（%3）").arg(start.left(16), who, where);
+        if (!keys.contains(line))
+            keys << line;
+    }
+    keys.sort();
+    out.unclosed = keys;
     return out;
 }
 
