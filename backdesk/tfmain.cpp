@@ -1,6 +1,8 @@
 #include "tfmain.h"
 #include "mainops.h"
 
+#include "books/tfjbjslb.h"
+#include "books/tfyskye.h"
 #include "browser/tfhyzl.h"
 #include "log/tfczrz.h"
 #include "sms/tfdxzx.h"
@@ -93,6 +95,8 @@ TFmain::TFmain(store::Store &store, QWidget *parent)
     m_operators = new signin::TFyhsz(m_context.session, this);
     m_browser = new TFhyzl(m_context, this);
     m_statistics = new TFhyxstj(m_context, this);
+    m_balances = new TFyskye(m_context, this);
+    m_shiftCloses = new TFjbjslb(m_context, this);
     m_log = new TFczrz(m_context, this);
     m_customers = new records::TFkhzl(m_context.session, records::Desk::Back, this);
     m_sms = new TFdxzx(this);
@@ -227,6 +231,8 @@ QWidget *TFmain::buildMenu()
         {"系统参数(&S)", "系统参数", m_parameters, QStyle::SP_FileDialogListView},
         {"客户档案(&K)", "客户档案管理", m_customers, QStyle::SP_DirOpenIcon},
         {"短信中心(&M)", "短信中心管理", m_sms, QStyle::SP_MessageBoxInformation},
+        {"预收款余额(&Y)", "预收款余额", m_balances, QStyle::SP_FileDialogDetailedView},
+        {"交班结算记录(&J)", "会员卡销售统计", m_shiftCloses, QStyle::SP_FileDialogDetailedView},
     };
 
     auto *box = new QWidget;

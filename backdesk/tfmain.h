@@ -45,6 +45,8 @@ namespace backdesk {
 
 class TFczrz;
 class TFhyxstj;
+class TFyskye;
+class TFjbjslb;
 class TFhyzl;
 class TFdxzx;
 
@@ -85,6 +87,8 @@ public:
     signin::TFyhsz *operatorScreen() const { return m_operators; }
     TFhyzl *browser() const { return m_browser; }
     TFhyxstj *statistics() const { return m_statistics; }
+    TFyskye *balanceScreen() const { return m_balances; }
+    TFjbjslb *shiftCloseList() const { return m_shiftCloses; }
     TFczrz *logViewer() const { return m_log; }
     records::TFkhzl *customerScreen() const { return m_customers; }
     TFdxzx *smsScreen() const { return m_sms; }
@@ -136,6 +140,8 @@ private:
     signin::TFyhsz *m_operators;
     TFhyzl *m_browser;
     TFhyxstj *m_statistics;
+    TFyskye *m_balances;
+    TFjbjslb *m_shiftCloses;
     TFczrz *m_log;
     records::TFkhzl *m_customers;
     TFdxzx *m_sms;

@@ -1,4 +1,5 @@
 #include "tfsjwh.h"
+#include "tfsjhd.h"
 
 #include "maintenanceops.h"
 
@@ -171,6 +172,7 @@ QWidget *TFsjwh::buildDataTab()
     buttons->addWidget(m_backup);
     buttons->addWidget(m_reset);
     buttons->addWidget(m_restore);
+    buttons->addWidget(dataCheckButton(m_session, this));
     buttons->addStretch();
 
     auto *page = new QWidget;

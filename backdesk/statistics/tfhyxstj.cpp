@@ -1,4 +1,5 @@
 #include "statistics/tfhyxstj.h"
+#include "statistics/countedtotals.h"
 #include "listparts.h"
 
 #include "kit/datagrid.h"
@@ -59,7 +60,7 @@ TFhyxstj::TFhyxstj(Context &context, QWidget *parent)
     m_grid->setColumns({
         {QStringLiteral("付款方式"), QStringLiteral("付款方式"), kit::footer::text(QStringLiteral("合计："))},
         {QStringLiteral("应收总额"), QStringLiteral("应收额"), kit::footer::sum()},
-        {QStringLiteral("实收总额"), QStringLiteral("应收额"), kit::footer::sum()},
+        {QStringLiteral("实收总额"), QStringLiteral("实收额"), kit::footer::sum()},
     });
     m_grid->setMinimumWidth(320);
 
@@ -78,6 +79,9 @@ TFhyxstj::TFhyxstj(Context &context, QWidget *parent)
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->addLayout(filters);
     pageLayout->addLayout(body, 1);
+    m_countedNote = new QLabel;
+    m_countedNote->setWordWrap(true);
+    pageLayout->addWidget(m_countedNote);
     auto *tabs = new QTabWidget;
     tabs->addTab(page, QStringLiteral("收款统计    "));
 
@@ -133,8 +137,9 @@ void TFhyxstj::showEvent(QShowEvent *event)
 void TFhyxstj::runAll()
 {
     kit::guard(this, [this] {
-        showTotals(collectionTotals(m_context.session.store, store::dateTimeText(m_context.shiftFrom),
-                                    store::dateTimeText(m_context.shiftTo)));
+        const QString from = store::dateTimeText(m_context.shiftFrom), to = store::dateTimeText(m_context.shiftTo);
+        const QList<MethodTotal> totals = collectionTotals(m_context.session.store, from, to);
+        showTotals(totals, countedRows(m_context.session.store, from, to, totals));
     });
 }
 
@@ -145,17 +150,16 @@ void TFhyxstj::runChosen()
     kit::guard(this, [this] {
         const QString cashier = m_cashier->currentText() == all ? QString() : m_cashier->currentText();
         const QString type = m_billType->currentText() == all ? QString() : m_billType->currentText();
-        showTotals(collectionTotals(m_context.session.store, store::dateTimeText(m_context.shiftFrom),
-                                    store::dateTimeText(m_context.shiftTo), cashier, type));
+        const QString from = store::dateTimeText(m_context.shiftFrom), to = store::dateTimeText(m_context.shiftTo);
+        const QList<MethodTotal> totals = collectionTotals(m_context.session.store, from, to, cashier, type);
+        showTotals(totals, countedRows(m_context.session.store, from, to, totals, cashier, type));
     });
 }
 
-void TFhyxstj::showTotals(const QList<MethodTotal> &totals)
+void TFhyxstj::showTotals(const QList<MethodTotal> &totals, const CountedRows &counted)
 {
-    QList<QVariantList> rows;
-    for (const MethodTotal &t : totals)
-        rows.append(QVariantList{t.method, store::toYuan(t.cents)});
-    m_grid->setRows({QStringLiteral("付款方式"), QStringLiteral("应收额")}, rows);
+    m_grid->setRows(counted.fields, counted.rows);
+    m_countedNote->setText(counted.note);
 
     // One red bar per payment method with its value above it.
     QChart *chart = m_chartView->chart();

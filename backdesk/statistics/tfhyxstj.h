@@ -10,6 +10,7 @@
 class QChart;
 class QChartView;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace kit {
@@ -17,6 +18,8 @@ class DataGrid;
 }
 
 namespace backdesk {
+
+struct CountedRows;
 
 class TFhyxstj : public QDialog {
     Q_OBJECT
@@ -45,7 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void showTotals(const QList<MethodTotal> &totals);
+    void showTotals(const QList<MethodTotal> &totals, const CountedRows &counted);
 
     Context &m_context;
     TFskbb m_shiftReport;
@@ -54,6 +57,7 @@ private:
     QComboBox *m_billType;
     kit::DataGrid *m_grid;
     QChartView *m_chartView;
+    QLabel *m_countedNote;
     QPushButton *m_query;
     QPushButton *m_report;
     QPushButton *m_export;

@@ -1,4 +1,5 @@
 #include "frontdeskapp.h"
+#include "shiftcloseentry.h"
 
 #include "about.h"
 #include "backdrop.h"
@@ -33,6 +34,7 @@ FrontDesk::FrontDesk(store::Store &store, QObject *parent) : QObject(parent)
     m_members = std::make_unique<TFMemberMain>(store, *m_print, m_backdrop.get());
     m_login = std::make_unique<signin::TFlogin>(store, m_backdrop.get());
     addCardScreens(*m_members);
+    addShiftClose(*m_members);
     m_about = std::make_unique<TFabout>(m_members.get());
     coverWorkArea(*m_backdrop);
     coverWorkArea(*m_members);

@@ -233,7 +233,7 @@ QWidget *TFMemberMain::buildMemberTab()
         m_panel.append({u(f.caption), field});
     }
     left->addLayout(form);
-    for (const char *caption : {"修改密码(&X)", "问题记录(&H)", "关于系统(F7)"}) {
+    for (const char *caption : {"修改密码(&X)", "问题记录(&H)", "交班结算(&J)", "关于系统(F7)"}) {
         QPushButton *b = plainButton(u(caption));
         m_buttons.insert(u(caption), b);
         left->addWidget(b);

@@ -61,6 +61,7 @@ const BoxSpec others[] = {
     {"短信中心管理", "短信中心管理", false}, {"导出客户资料", "导出客户资料", false},
     {"新增客户档案", "新增客户档案", false}, {"修改客户档案", "修改客户档案", false},
     {"删除客户档案", "删除客户档案", false},
+    {"预收款余额", "预收款余额", false},     {"交班结算", "交班结算", false},
 };
 
 void colour(QWidget *w, const QColor &c)

@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include "store/booksschema.h"
 #include "store/errors.h"
 #include "store/store.h"
 
@@ -31,11 +32,11 @@ const QStringList &rightColumns()
 
 const QStringList &extraRightColumns()
 {
-    static const QStringList cols = {
+    static const QStringList cols = QStringList{
         QStringLiteral("初始化数据库"), QStringLiteral("客户档案管理"), QStringLiteral("短信中心管理"),
         QStringLiteral("导出客户资料"), QStringLiteral("新增客户档案"), QStringLiteral("修改客户档案"),
         QStringLiteral("删除客户档案"),
-    };
+    } + booksRightColumns();
     return cols;
 }
 
@@ -242,6 +243,11 @@ QStringList addMissingIndexes(Store &store)
         QRegularExpression::CaseInsensitiveOption);
     QSqlDatabase db = store.db();
     QStringList failed;
+    try {
+        addBooksSchema(store);
+    } catch (const DbError &e) {
+        failed << QStringLiteral("交班结算表：") + QString::fromUtf8(e.what());
+    }
     for (const Object &o : objects()) {
         const auto m = indexName.match(o.sql);
         if (!m.hasMatch())
@@ -270,6 +276,7 @@ void createSchema(Store &store)
         if (!q.exec(o.sql))
             throw DbError(q.lastError().text(), o.sql);
     }
+    addBooksSchema(store);
 }
 
 } // namespace store
