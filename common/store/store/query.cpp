@@ -130,10 +130,13 @@ Query &Query::run(bool plainValues)
             throw m_store.engineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
     }
     m_values.clear();
+    m_cells.clear();
     m_rows.clear();
+    m_rowCount = 0;
     m_rowsBuilt = false;
     m_plain = plainValues;
     const int n = sqlite3_column_count(st);
+    m_width = n;
     int rc;
     bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -141,14 +144,22 @@ Query &Query::run(bool plainValues)
             m_columns = s.record(true);
             first = false;
         }
-        QVariantList v;
-        v.reserve(n);
-        for (int i = 0; i < n; ++i)
-            v.append(columnValue(st, i));
-        m_values.append(std::move(v));
+        if (plainValues) {
+            QVariantList v;
+            v.reserve(n);
+            for (int i = 0; i < n; ++i)
+                v.append(columnValue(st, i));
+            m_values.append(std::move(v));
+        } else {
+            for (int i = 0; i < n; ++i)
+                m_cells.append(columnValue(st, i));
+            ++m_rowCount;
+        }
     }
     if (rc != SQLITE_DONE) {
         m_values.clear();
+        m_cells.clear();
+        m_rowCount = 0;
         throw m_store.engineError(rc, QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
     }
     if (first)
@@ -164,11 +175,11 @@ const QList<QSqlRecord> &Query::rows() const
     if (!m_rowsBuilt) {
         m_rows.clear();
         if (!m_plain) {
-            m_rows.reserve(m_values.size());
-            for (const QVariantList &v : m_values) {
+            m_rows.reserve(m_rowCount);
+            for (int row = 0; row < m_rowCount; ++row) {
                 QSqlRecord r = m_columns;
-                for (int i = 0; i < v.size(); ++i)
-                    r.setValue(i, v.at(i));
+                for (int i = 0; i < m_width; ++i)
+                    r.setValue(i, m_cells.at(row * m_width + i));
                 m_rows.append(std::move(r));
             }
         }
@@ -194,9 +205,9 @@ QVariant Query::value(int c, int r) const
 {
     if (r < 0 || r >= size())
         throw DbError(QStringLiteral("查询结果没有第 %1 行").arg(r + 1), m_sql);
-    if (c < 0 || c >= m_values.at(r).size())
+    if (c < 0 || c >= m_width)
         throw DbError(QStringLiteral("查询结果没有第 %1 列").arg(c + 1), m_sql);
-    return m_values.at(r).at(c);
+    return m_cells.at(r * m_width + c);
 }
 
 QString Query::text(const QString &field, int r) const
@@ -206,7 +217,7 @@ QString Query::text(const QString &field, int r) const
     const int i = m_columns.indexOf(field);
     if (i < 0)
         throw DbError(QStringLiteral("查询结果中没有字段“%1”").arg(field));
-    return m_values.at(r).at(i).toString().trimmed();
+    return m_cells.at(r * m_width + i).toString().trimmed();
 }
 
 QStringList Query::columns() const

@@ -28,7 +28,7 @@ public:
 
     // The rows of a select, in the order the statement gave them.
     const QList<QSqlRecord> &rows() const;
-    int size() const { return m_plain ? 0 : int(m_values.size()); }
+    int size() const { return m_plain ? 0 : m_rowCount; }
     bool empty() const { return size() == 0; }
     const QSqlRecord &row(int i = 0) const;
     // The rows of execValues().
@@ -54,8 +54,11 @@ private:
     Store &m_store;
     QString m_sql;
     QList<QPair<QString, QVariant>> m_binds;
-    // The values of every row, in column order; the records of rows() are
-    // built from them when first asked for.
+    // The values of exec()'s rows, row after row in column order; the
+    // records of rows() are built from them when first asked for.
+    QList<QVariant> m_cells;
+    int m_rowCount = 0;
+    int m_width = 0;
     QList<QVariantList> m_values;
     mutable QList<QSqlRecord> m_rows;
     mutable bool m_rowsBuilt = false;

@@ -386,9 +386,13 @@ void upgradeSchema(Store &store, const std::function<bool(int, int, const QStrin
             continue;
         for (const Column &c : missing)
             added << QStringLiteral("字段 %1.%2").arg(t.name, c.name);
+        // Columns missing at the end are added where they stand, if the
+        // engine can; otherwise the table is written anew, so its columns
+        // keep their order ("select *" lists them in it).
         bool inPlace = true;
-        for (const Column &c : missing)
-            inPlace = inPlace && d.addsColumnInPlace(defaultSql(d, c), c.notNull);
+        for (qsizetype k = 0; inPlace && k < missing.size(); ++k)
+            inPlace = missing.at(k).name == t.columns.at(t.columns.size() - missing.size() + k).name
+                && d.addsColumnInPlace(defaultSql(d, missing.at(k)), missing.at(k).notNull);
         if (inPlace) {
             for (const Column &c : missing)
                 steps.append({QStringLiteral("字段 %1.%2").arg(t.name, c.name), [&store, &d, &t, c] {
@@ -398,8 +402,7 @@ void upgradeSchema(Store &store, const std::function<bool(int, int, const QStrin
                               }});
             continue;
         }
-        // The engine cannot add such a column to a table with rows (a default
-        // that is the current time): the table is written anew with its rows.
+        // The table is written anew with its rows.
         steps.append({QStringLiteral("表 %1").arg(t.name), [&store, &d, &t, missing] {
                           QStringList kept;
                           for (const Column &c : t.columns)
