@@ -137,6 +137,8 @@ Query &Query::run(bool plainValues)
     m_plain = plainValues;
     const int n = sqlite3_column_count(st);
     m_width = n;
+    if (!plainValues)
+        m_cells.reserve(qMax<qsizetype>(s.lastCells, n));
     int rc;
     bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -164,6 +166,7 @@ Query &Query::run(bool plainValues)
     }
     if (first)
         m_columns = s.record(false);
+    s.lastCells = m_cells.size();
     m_rowsAffected = n > 0 ? 0 : sqlite3_changes(db);
     const qint64 id = sqlite3_last_insert_rowid(db);
     m_lastInsertId = id ? QVariant(qlonglong(id)) : QVariant();

@@ -351,19 +351,34 @@ QStringList addMissingIndexes(Store &store)
     return failed;
 }
 
-void upgradeSchema(Store &store, const std::function<bool(int, int, const QString &)> &progress)
+namespace {
+
+void refuseLater(int found)
 {
-    const int found = recordedSchemaVersion(store);
-    if (found == schemaVersion)
-        return;
     if (found > schemaVersion)
         throw DbError(QStringLiteral("数据文件由较新的程序写入（数据版本 %1），本程序只能打开数据版本 %2 及以前的数据文件。"
                                      "请安装新版本的程序后再打开。")
                           .arg(found)
                           .arg(schemaVersion));
+}
+
+} // namespace
+
+void upgradeSchema(Store &store, const std::function<bool(int, int, const QString &)> &progress)
+{
+    int found = recordedSchemaVersion(store);
+    refuseLater(found);
+    if (found == schemaVersion)
+        return;
 
     const Dialect &d = store.dialect();
     Transaction tx(store);
+    // Another workstation may have upgraded the files while this one waited
+    // for the lock.
+    found = recordedSchemaVersion(store);
+    refuseLater(found);
+    if (found == schemaVersion)
+        return;
     QList<Step> steps;
     QStringList added;
     // The view goes first and comes back last: a table it reads may be

@@ -19,6 +19,8 @@ struct Statement {
     bool columnsRead = false;
     QSqlRecord columns;
     QList<int> untyped;
+    // Values the last run read, so the next one reserves room at once.
+    qsizetype lastCells = 0;
 
     int parameter(const QString &name);
     // The columns for this run; hasRow tells whether the statement stands on

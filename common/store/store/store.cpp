@@ -266,6 +266,11 @@ int Store::onTrace(unsigned type, void *self, void *p, void *)
         return 0;
     const Store *store = static_cast<const Store *>(self);
     if (!store->m_known.contains(p)) {
+        // The engine runs statements of its own inside one of the store's
+        // (a table-valued pragma reads through one): those are the store's.
+        for (sqlite3_stmt *s = sqlite3_next_stmt(store->m_handle, nullptr); s; s = sqlite3_next_stmt(store->m_handle, s))
+            if (s != p && sqlite3_stmt_busy(s) && store->m_known.contains(s))
+                return 0;
         const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(p));
         std::fprintf(stderr, "statement not run through the store: %s\n", sql ? sql : "(unknown)");
         std::fflush(stderr);
