@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <cstring>
+
 namespace store {
 
 namespace {
@@ -65,8 +67,9 @@ int bindValue(sqlite3_stmt *st, int at, const QVariant &value)
 
 // A column of the current row as the Qt driver reads it: whole numbers as
 // 64-bit integers, reals as doubles, null as a null text.
-QVariant columnValue(sqlite3_stmt *st, int i)
+QVariant columnValue(detail::Statement &s, int i)
 {
+    sqlite3_stmt *st = s.st;
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(st, i)));
@@ -82,7 +85,13 @@ QVariant columnValue(sqlite3_stmt *st, int i)
         // An empty text is empty, not null.
         if (bytes == 0)
             return QVariant(QStringLiteral(""));
-        return QVariant(QString::fromUtf8(text, bytes));
+        detail::Statement::LastText &last = s.lastText[i];
+        if (last.bytes.size() == bytes && std::memcmp(last.bytes.constData(), text, size_t(bytes)) == 0)
+            return QVariant(last.text);
+        last.bytes.resize(bytes);
+        std::memcpy(last.bytes.data(), text, size_t(bytes));
+        last.text = QString::fromUtf8(text, bytes);
+        return QVariant(last.text);
     }
     }
 }
@@ -139,6 +148,8 @@ Query &Query::run(bool plainValues)
     m_width = n;
     if (!plainValues)
         m_cells.reserve(qMax<qsizetype>(s.lastCells, n));
+    if (s.lastText.size() != n)
+        s.lastText.resize(n);
     int rc;
     bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -150,11 +161,11 @@ Query &Query::run(bool plainValues)
             QVariantList v;
             v.reserve(n);
             for (int i = 0; i < n; ++i)
-                v.append(columnValue(st, i));
+                v.append(columnValue(s, i));
             m_values.append(std::move(v));
         } else {
             for (int i = 0; i < n; ++i)
-                m_cells.append(columnValue(st, i));
+                m_cells.append(columnValue(s, i));
             ++m_rowCount;
         }
     }

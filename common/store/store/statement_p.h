@@ -21,6 +21,15 @@ struct Statement {
     QList<int> untyped;
     // Values the last run read, so the next one reserves room at once.
     qsizetype lastCells = 0;
+    // The last text read from each column, as the engine gave it and as
+    // converted: a column that repeats its value from row to row (an
+    // operator, a flag, a payment method) shares one string instead of
+    // converting and allocating it again.
+    struct LastText {
+        QByteArray bytes;
+        QString text;
+    };
+    QList<LastText> lastText;
 
     int parameter(const QString &name);
     // The columns for this run; hasRow tells whether the statement stands on
