@@ -457,6 +457,22 @@ private slots:
         QTest::newRow("extended code") << int(SQLITE_BUSY_TIMEOUT) << "另一台工作站正在写入数据";
         QTest::newRow("anything else") << int(SQLITE_ERROR) << "数据库操作失败";
     }
+    void missingTablesAndColumnsAreNamed()
+    {
+        const QString dir = newDir();
+        makeStore(dir);
+        Store s(dir);
+        for (const auto &[sql, says] : {std::pair{"select * from 没有的表", "数据文件中没有表“没有的表”"},
+                                        std::pair{"select 没有的列 from 会员表", "数据文件中没有字段“没有的列”"}}) {
+            try {
+                Query(s, QString::fromUtf8(sql)).exec();
+                QFAIL("a missing object was read");
+            } catch (const DbError &e) {
+                QVERIFY2(e.message().startsWith(QString::fromUtf8(says)), qPrintable(e.message()));
+                QVERIFY(!e.message().contains(QStringLiteral("no such")));
+            }
+        }
+    }
     void messagesOfEngineFailures()
     {
         QFETCH(int, code);

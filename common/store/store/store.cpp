@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -436,9 +437,19 @@ DbError Store::engineError(int code, const QString &engineText, const QString &s
     case SQLITE_CONSTRAINT:
         message = QStringLiteral("要写入的数据与已有数据冲突（例如编号重复），本次操作没有写入数据。");
         break;
-    default:
-        message = QStringLiteral("数据库操作失败，本次操作没有完成。");
+    default: {
+        // A table or column the files lack: files incomplete or of another
+        // program. The object is named; the rest of the engine's text is not.
+        static const QRegularExpression missing(QStringLiteral("^no such (table|column): (\\S+)"));
+        const QRegularExpressionMatch m = missing.match(engineText);
+        if (m.hasMatch())
+            message = QStringLiteral("数据文件中没有%1“%2”，本次操作没有完成。数据文件可能不完整，请用备份恢复或联系维护人员。")
+                          .arg(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("字段"),
+                               m.captured(2));
+        else
+            message = QStringLiteral("数据库操作失败，本次操作没有完成。");
         break;
+    }
     }
     message += detail;
 
