@@ -5,7 +5,7 @@
 // and reused, every column read (the engine's own limit). Prints the
 // query plans (both must use indexes) and the time ratio measured in one run.
 //
-//   bench_lookup [--members N] [--rows N] [--lookups N] [--data DIR]
+//   bench_lookup [--members N] [--rows N] [--lookups N] [--data DIR] [--bare-cache default]
 #include "store/delivered.h"
 #include "store/query.h"
 #include "store/store.h"
@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 
 namespace {
@@ -196,20 +197,38 @@ int main(int argc, char **argv)
     printPlan(db, journalSql);
 
     store::Store s(dir);
+    // The same page cache on both sides (the store gives the member file
+    // 32 MB for its long lists): the figures compare the layers, not two
+    // cache sizes. With the default 2 MB the bare side's random lookups run
+    // faster still (a smaller cache stays in the processor's cache), which
+    // --bare-cache default shows.
+    if (args.text("--bare-cache") != QLatin1String("default"))
+        exec(db, "pragma cache_size=-32768");
     Bare bare(db);
     // Warm the page cache for both, then alternate rounds so that machine
     // noise falls on both sides alike.
     bareLookups(bare, cards.mid(0, 200));
     storeLookups(s, cards.mid(0, 200));
-    qint64 bareNs = 0, storeNs = 0, rowsSeen = 0;
+    // Wall time, and the processor time of this process, which a shared
+    // machine's other work disturbs less.
+    const auto cpuNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    qint64 bareNs = 0, storeNs = 0, bareCpu = 0, storeCpu = 0, rowsSeen = 0;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
+        qint64 c = cpuNs();
         rowsSeen = bareLookups(bare, cards);
         bareNs += t.nsecsElapsed();
+        bareCpu += cpuNs() - c;
         t.restart();
+        c = cpuNs();
         const qint64 r = storeLookups(s, cards);
         storeNs += t.nsecsElapsed();
+        storeCpu += cpuNs() - c;
         if (r != rowsSeen) {
             std::fprintf(stderr, "row counts differ: %lld vs %lld\n", (long long)r, (long long)rowsSeen);
             return 1;
@@ -220,5 +239,7 @@ int main(int argc, char **argv)
     std::printf("bare SQLite: %8.1f us per lookup\n", bareNs / n / 1000.0);
     std::printf("store:       %8.1f us per lookup\n", storeNs / n / 1000.0);
     std::printf("ratio store/bare: %.2f\n", double(storeNs) / double(bareNs));
+    std::printf("processor time: bare %.1f us, store %.1f us per lookup, ratio %.2f\n", bareCpu / n / 1000.0,
+                storeCpu / n / 1000.0, double(storeCpu) / double(bareCpu));
     return 0;
 }
