@@ -351,6 +351,7 @@ private slots:
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("数据版本 %1").arg(schemaVersion + 1)), qPrintable(e.message()));
             QVERIFY2(e.message().contains(QStringLiteral("数据版本 %1 及以前").arg(schemaVersion)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("程序版本 9.0")), qPrintable(e.message()));
         }
         QCOMPARE(folderDigest(dir), before);
     }

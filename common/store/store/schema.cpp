@@ -353,13 +353,18 @@ QStringList addMissingIndexes(Store &store)
 
 namespace {
 
-void refuseLater(int found)
+void refuseLater(Store &store, int found)
 {
-    if (found > schemaVersion)
-        throw DbError(QStringLiteral("数据文件由较新的程序写入（数据版本 %1），本程序只能打开数据版本 %2 及以前的数据文件。"
-                                     "请安装新版本的程序后再打开。")
-                          .arg(found)
-                          .arg(schemaVersion));
+    if (found <= schemaVersion)
+        return;
+    Query q(store, QStringLiteral("select 程序版本 from 数据版本表 order by 数据版本 desc limit 1"));
+    const QString writer = q.exec().empty() ? QString() : q.text(QStringLiteral("程序版本"));
+    throw DbError(QStringLiteral("数据文件由较新的程序%1写入（数据版本 %2），本程序（程序版本 %3）只能打开数据版本 %4 "
+                                 "及以前的数据文件。请安装新版本的程序后再打开。")
+                      .arg(writer.isEmpty() ? QString() : QStringLiteral("（程序版本 %1）").arg(writer))
+                      .arg(found)
+                      .arg(programVersion())
+                      .arg(schemaVersion));
 }
 
 } // namespace
@@ -367,7 +372,7 @@ void refuseLater(int found)
 void upgradeSchema(Store &store, const std::function<bool(int, int, const QString &)> &progress)
 {
     int found = recordedSchemaVersion(store);
-    refuseLater(found);
+    refuseLater(store, found);
     if (found == schemaVersion)
         return;
 
@@ -376,7 +381,7 @@ void upgradeSchema(Store &store, const std::function<bool(int, int, const QStrin
     // Another workstation may have upgraded the files while this one waited
     // for the lock.
     found = recordedSchemaVersion(store);
-    refuseLater(found);
+    refuseLater(store, found);
     if (found == schemaVersion)
         return;
     QList<Step> steps;
