@@ -1,10 +1,11 @@
 // Member lookup benchmark: on a data folder with 100,000 members and
 // 1,000,000 journal rows, the member screen's two statements (the member row
 // by card number, then that card's journal newest first) through the store,
-// against the same two statements on a bare SQLite connection. Prints the
+// against the same two statements on a bare SQLite connection, prepared once
+// and reused, every column read (the engine's own limit). Prints the
 // query plans (both must use indexes) and the time ratio measured in one run.
 //
-//   bench_lookup [--members N] [--rows N] [--lookups N] [--data DIR]
+//   bench_lookup [--members N] [--rows N] [--lookups N] [--data DIR] [--bare-cache default]
 #include "store/delivered.h"
 #include "store/query.h"
 #include "store/store.h"
@@ -21,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 
 namespace {
@@ -87,16 +89,73 @@ void printPlan(sqlite3 *db, const char *sql)
     sqlite3_finalize(st);
 }
 
-// The bare connection: prepare, bind, step through every column as text,
-// finalize — what any client must do at least.
-qint64 bareLookups(sqlite3 *db, const QList<QByteArray> &cards)
+// The bare connection at the engine's limit: both statements prepared once
+// and reused, the card bound, every column of every row read in its own
+// type (text as a pointer, numbers as numbers), the statement reset.
+class Bare {
+public:
+    explicit Bare(sqlite3 *db) : m_db(db)
+    {
+        check(sqlite3_prepare_v2(db, memberSql, -1, &m_member, nullptr), db, "prepare member");
+        check(sqlite3_prepare_v2(db, journalSql, -1, &m_journal, nullptr), db, "prepare journal");
+    }
+    ~Bare()
+    {
+        sqlite3_finalize(m_member);
+        sqlite3_finalize(m_journal);
+    }
+    Bare(const Bare &) = delete;
+    Bare &operator=(const Bare &) = delete;
+
+    // Rows of the card's journal.
+    qint64 lookup(const QByteArray &card)
+    {
+        run(m_member, card);
+        return run(m_journal, card);
+    }
+
+private:
+    qint64 run(sqlite3_stmt *st, const QByteArray &card)
+    {
+        sqlite3_bind_text(st, 1, card.constData(), int(card.size()), SQLITE_STATIC);
+        qint64 rows = 0;
+        int rc;
+        const int n = sqlite3_column_count(st);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    m_sink += sqlite3_column_int64(st, c);
+                    break;
+                case SQLITE_FLOAT:
+                    m_sink += qint64(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_NULL:
+                    break;
+                default:
+                    m_sink += reinterpret_cast<quintptr>(sqlite3_column_text(st, c)) & 1;
+                    m_sink += sqlite3_column_bytes(st, c);
+                    break;
+                }
+            }
+            ++rows;
+        }
+        check(rc, m_db, "step");
+        sqlite3_reset(st);
+        return rows;
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_member = nullptr;
+    sqlite3_stmt *m_journal = nullptr;
+    qint64 m_sink = 0;
+};
+
+qint64 bareLookups(Bare &bare, const QList<QByteArray> &cards)
 {
     qint64 journalRows = 0;
-    for (const QByteArray &kh : cards) {
-        const QString card = QString::fromUtf8(kh);
-        bench::bareRows(db, QString::fromUtf8(memberSql), {{QStringLiteral(":kh"), card}});
-        journalRows += bench::bareRows(db, QString::fromUtf8(journalSql), {{QStringLiteral(":hykh"), card}});
-    }
+    for (const QByteArray &kh : cards)
+        journalRows += bare.lookup(kh);
     return journalRows;
 }
 
@@ -138,29 +197,49 @@ int main(int argc, char **argv)
     printPlan(db, journalSql);
 
     store::Store s(dir);
+    // The same page cache on both sides (the store gives the member file
+    // 32 MB for its long lists): the figures compare the layers, not two
+    // cache sizes. With the default 2 MB the bare side's random lookups run
+    // faster still (a smaller cache stays in the processor's cache), which
+    // --bare-cache default shows.
+    if (args.text("--bare-cache") != QLatin1String("default"))
+        exec(db, "pragma cache_size=-32768");
+    Bare bare(db);
     // Warm the page cache for both, then alternate rounds so that machine
     // noise falls on both sides alike.
-    bareLookups(db, cards.mid(0, 200));
+    bareLookups(bare, cards.mid(0, 200));
     storeLookups(s, cards.mid(0, 200));
-    qint64 bareNs = 0, storeNs = 0, rowsSeen = 0;
+    // Wall time, and the processor time of this process, which a shared
+    // machine's other work disturbs less.
+    const auto cpuNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    qint64 bareNs = 0, storeNs = 0, bareCpu = 0, storeCpu = 0, rowsSeen = 0;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
-        rowsSeen = bareLookups(db, cards);
+        qint64 c = cpuNs();
+        rowsSeen = bareLookups(bare, cards);
         bareNs += t.nsecsElapsed();
+        bareCpu += cpuNs() - c;
         t.restart();
+        c = cpuNs();
         const qint64 r = storeLookups(s, cards);
         storeNs += t.nsecsElapsed();
+        storeCpu += cpuNs() - c;
         if (r != rowsSeen) {
             std::fprintf(stderr, "row counts differ: %lld vs %lld\n", (long long)r, (long long)rowsSeen);
             return 1;
         }
     }
-    sqlite3_close(db);
     const double n = 5.0 * lookups;
     std::printf("lookups: %d x 5 rounds, %.1f journal rows per card\n", lookups, double(rowsSeen) / lookups);
     std::printf("bare SQLite: %8.1f us per lookup\n", bareNs / n / 1000.0);
     std::printf("store:       %8.1f us per lookup\n", storeNs / n / 1000.0);
     std::printf("ratio store/bare: %.2f\n", double(storeNs) / double(bareNs));
+    std::printf("processor time: bare %.1f us, store %.1f us per lookup, ratio %.2f\n", bareCpu / n / 1000.0,
+                storeCpu / n / 1000.0, double(storeCpu) / double(bareCpu));
     return 0;
 }

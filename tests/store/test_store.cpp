@@ -201,6 +201,8 @@ private slots:
     {
         {
             Store s(m_dir);
+            // Files without a version record count as the earlier version.
+            Query(s, QStringLiteral("drop table main.数据版本表")).exec();
             Query(s, QStringLiteral("drop index main.会员表_姓名")).exec();
             Query(s, QStringLiteral("drop index customer.客户档案表_编号")).exec();
             // Two customers with one number: the unique index cannot be built.

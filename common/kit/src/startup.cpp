@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QProxyStyle>
 #include <QTranslator>
 
@@ -77,8 +78,23 @@ std::unique_ptr<store::Store> openDataFolder(const QStringList& args)
                           .arg(folder));
         return nullptr;
     }
+    // Files written by an earlier version are brought up to date as they
+    // open; a long upgrade shows how far it has come and can be cancelled.
+    QProgressDialog progress(QStringLiteral("正在升级数据文件……"), QStringLiteral("取消"), 0, 0);
+    progress.setWindowTitle(applicationTitle());
+    progress.setMinimumDuration(500);
+    store::Store::setUpgradeProgress([&progress](int done, int total, const QString& step) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        if (!step.isEmpty())
+            progress.setLabelText(QStringLiteral("正在升级数据文件：%1").arg(step));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
     std::unique_ptr<store::Store> db;
-    if (!guard(nullptr, [&] { db = std::make_unique<store::Store>(folder); }))
+    const bool opened = guard(nullptr, [&] { db = std::make_unique<store::Store>(folder); });
+    store::Store::setUpgradeProgress({});
+    if (!opened)
         return nullptr;
     return db;
 }

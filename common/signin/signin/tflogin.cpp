@@ -4,6 +4,7 @@
 
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "store/store.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -171,6 +172,7 @@ void TFlogin::signIn()
     switch (result.outcome) {
     case Outcome::Ok:
         m_attempt = 1;
+        m_store.setOperatorName(result.op->name());
         emit signedIn(*result.op, name);
         finish(QDialog::Accepted);
         break;

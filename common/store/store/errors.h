@@ -20,11 +20,14 @@ private:
 // statement text (empty when the failure is not tied to one).
 class DbError : public Error {
 public:
-    explicit DbError(const QString &message, const QString &statement = {});
+    explicit DbError(const QString &message, const QString &statement = {}, int engineCode = 0);
     QString statement() const { return m_statement; }
+    // The engine's result code when the engine failed (0 otherwise).
+    int engineCode() const { return m_engineCode; }
 
 private:
     QString m_statement;
+    int m_engineCode = 0;
 };
 
 // A text that should be a number (or a date, or scrambled text) is not.

@@ -1,12 +1,102 @@
 #include "store/query.h"
 
 #include "store/errors.h"
+#include "store/statement_p.h"
 #include "store/store.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QDateTime>
+
+#include <cstring>
 
 namespace store {
+
+namespace {
+
+// A value bound the way the Qt driver binds it, so a statement reads the
+// same through either.
+int bindValue(sqlite3_stmt *st, int at, const QVariant &value)
+{
+    const auto text = [&](const QString &s) {
+        // The bound text is copied: the value may be a temporary conversion.
+        return sqlite3_bind_text16(st, at, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    };
+    if (value.isNull())
+        return sqlite3_bind_null(st, at);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString *s = static_cast<const QString *>(value.constData());
+        if (s->isNull())
+            return sqlite3_bind_null(st, at);
+        // The variant outlives the run, so its text need not be copied.
+        return sqlite3_bind_text16(st, at, s->utf16(), int(s->size() * sizeof(char16_t)), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray *b = static_cast<const QByteArray *>(value.constData());
+        if (b->isNull())
+            return sqlite3_bind_null(st, at);
+        return sqlite3_bind_blob(st, at, b->constData(), int(b->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, at, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, at, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, at, value.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.isNull())
+            return sqlite3_bind_null(st, at);
+        return text(dt.toString(Qt::ISODateWithMs));
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        if (t.isNull())
+            return sqlite3_bind_null(st, at);
+        return text(t.toString(QStringLiteral("hh:mm:ss.zzz")));
+    }
+    case QMetaType::QDate:
+        if (value.toDate().isNull())
+            return sqlite3_bind_null(st, at);
+        return text(value.toString());
+    default:
+        return text(value.toString());
+    }
+}
+
+// A column of the current row as the Qt driver reads it: whole numbers as
+// 64-bit integers, reals as doubles, null as a null text.
+QVariant columnValue(detail::Statement &s, int i)
+{
+    sqlite3_stmt *st = s.st;
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int bytes = sqlite3_column_bytes(st, i);
+        // An empty text is empty, not null.
+        if (bytes == 0)
+            return QVariant(QStringLiteral(""));
+        detail::Statement::LastText &last = s.lastText[i];
+        if (last.bytes.size() == bytes && std::memcmp(last.bytes.constData(), text, size_t(bytes)) == 0)
+            return QVariant(last.text);
+        last.bytes.resize(bytes);
+        std::memcpy(last.bytes.data(), text, size_t(bytes));
+        last.text = QString::fromUtf8(text, bytes);
+        return QVariant(last.text);
+    }
+    }
+}
+
+} // namespace
 
 Query::Query(Store &store, QString sql) : m_store(store), m_sql(std::move(sql)) {}
 
@@ -28,56 +118,120 @@ Query &Query::execValues()
 
 Query &Query::run(bool plainValues)
 {
-    QSqlQuery &q = m_store.prepared(m_sql);
+    detail::Statement &s = m_store.statement(m_sql);
+    sqlite3_stmt *st = s.st;
     // Whatever happens, the statement is reset afterwards: no read lock
-    // outlives this call and the next run starts clean.
+    // outlives this call, and a parameter the next run leaves unbound reads
+    // as null, as on a fresh statement.
     struct Finish {
-        QSqlQuery &q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-    // A kept statement still holds the values of its last run: a parameter
-    // this run leaves unbound must read as null, as on a fresh statement.
-    const qsizetype placeholders = q.boundValues().size();
-    for (qsizetype i = 0; i < placeholders; ++i)
-        q.bindValue(int(i), QVariant());
-    for (const auto &[name, value] : m_binds)
-        q.bindValue(name, value);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), m_sql);
-    m_rows.clear();
+        sqlite3_stmt *st;
+        ~Finish()
+        {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } finish{st};
+    sqlite3 *db = sqlite3_db_handle(st);
+    for (const auto &[name, value] : m_binds) {
+        // A name the statement does not have is ignored, as the Qt driver does.
+        const int at = s.parameter(name);
+        if (at > 0 && bindValue(st, at, value) != SQLITE_OK)
+            throw m_store.engineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
+    }
     m_values.clear();
-    m_columns = q.record();
-    if (q.isSelect()) {
-        const int n = m_columns.count();
-        while (q.next()) {
-            if (!plainValues) {
-                m_rows.append(q.record());
-                continue;
-            }
+    m_cells.clear();
+    m_rows.clear();
+    m_rowCount = 0;
+    m_rowsBuilt = false;
+    m_plain = plainValues;
+    const int n = sqlite3_column_count(st);
+    m_width = n;
+    if (!plainValues)
+        m_cells.reserve(qMax<qsizetype>(s.lastCells, n));
+    if (s.lastText.size() != n)
+        s.lastText.resize(n);
+    int rc;
+    bool first = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (first) {
+            m_columns = s.record(true);
+            first = false;
+        }
+        if (plainValues) {
             QVariantList v;
             v.reserve(n);
             for (int i = 0; i < n; ++i)
-                v.append(q.value(i));
+                v.append(columnValue(s, i));
             m_values.append(std::move(v));
+        } else {
+            for (int i = 0; i < n; ++i)
+                m_cells.append(columnValue(s, i));
+            ++m_rowCount;
         }
-        if (q.lastError().isValid())
-            throw DbError(q.lastError().text(), m_sql);
     }
-    m_rowsAffected = q.isSelect() ? 0 : q.numRowsAffected();
-    m_lastInsertId = q.lastInsertId();
+    if (rc != SQLITE_DONE) {
+        m_values.clear();
+        m_cells.clear();
+        m_rowCount = 0;
+        throw m_store.engineError(rc, QString::fromUtf8(sqlite3_errmsg(db)), m_sql);
+    }
+    if (first)
+        m_columns = s.record(false);
+    s.lastCells = m_cells.size();
+    m_rowsAffected = n > 0 ? 0 : sqlite3_changes(db);
+    const qint64 id = sqlite3_last_insert_rowid(db);
+    m_lastInsertId = id ? QVariant(qlonglong(id)) : QVariant();
     return *this;
+}
+
+const QList<QSqlRecord> &Query::rows() const
+{
+    if (!m_rowsBuilt) {
+        m_rows.clear();
+        if (!m_plain) {
+            m_rows.reserve(m_rowCount);
+            for (int row = 0; row < m_rowCount; ++row) {
+                QSqlRecord r = m_columns;
+                for (int i = 0; i < m_width; ++i)
+                    r.setValue(i, m_cells.at(row * m_width + i));
+                m_rows.append(std::move(r));
+            }
+        }
+        m_rowsBuilt = true;
+    }
+    return m_rows;
+}
+
+const QList<QVariantList> &Query::values() const
+{
+    static const QList<QVariantList> none;
+    return m_plain ? m_values : none;
 }
 
 const QSqlRecord &Query::row(int i) const
 {
-    if (i < 0 || i >= m_rows.size())
+    if (i < 0 || i >= size())
         throw DbError(QStringLiteral("查询结果没有第 %1 行").arg(i + 1), m_sql);
-    return m_rows.at(i);
+    return rows().at(i);
+}
+
+QVariant Query::value(int c, int r) const
+{
+    if (r < 0 || r >= size())
+        throw DbError(QStringLiteral("查询结果没有第 %1 行").arg(r + 1), m_sql);
+    if (c < 0 || c >= m_width)
+        throw DbError(QStringLiteral("查询结果没有第 %1 列").arg(c + 1), m_sql);
+    return m_cells.at(r * m_width + c);
 }
 
 QString Query::text(const QString &field, int r) const
 {
-    return fieldText(row(r), field);
+    if (r < 0 || r >= size())
+        throw DbError(QStringLiteral("查询结果没有第 %1 行").arg(r + 1), m_sql);
+    const int i = m_columns.indexOf(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("查询结果中没有字段“%1”").arg(field));
+    return m_cells.at(r * m_width + i).toString().trimmed();
 }
 
 QStringList Query::columns() const

@@ -27,12 +27,15 @@ public:
     Query &execValues();
 
     // The rows of a select, in the order the statement gave them.
-    const QList<QSqlRecord> &rows() const { return m_rows; }
-    int size() const { return int(m_rows.size()); }
-    bool empty() const { return m_rows.isEmpty(); }
+    const QList<QSqlRecord> &rows() const;
+    int size() const { return m_plain ? 0 : m_rowCount; }
+    bool empty() const { return size() == 0; }
     const QSqlRecord &row(int i = 0) const;
     // The rows of execValues().
-    const QList<QVariantList> &values() const { return m_values; }
+    const QList<QVariantList> &values() const;
+    // The value of column c of a row of exec() (row(r).value(c) without
+    // building the record).
+    QVariant value(int c, int row = 0) const;
 
     // The named field of a row as trimmed text (null reads as empty); field
     // names are matched without regard to case.
@@ -51,8 +54,15 @@ private:
     Store &m_store;
     QString m_sql;
     QList<QPair<QString, QVariant>> m_binds;
-    QList<QSqlRecord> m_rows;
+    // The values of exec()'s rows, row after row in column order; the
+    // records of rows() are built from them when first asked for.
+    QList<QVariant> m_cells;
+    int m_rowCount = 0;
+    int m_width = 0;
     QList<QVariantList> m_values;
+    mutable QList<QSqlRecord> m_rows;
+    mutable bool m_rowsBuilt = false;
+    bool m_plain = false;
     QSqlRecord m_columns;
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;

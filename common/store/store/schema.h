@@ -2,6 +2,8 @@
 // The tables, view and indexes of every database file.
 #include <QStringList>
 
+#include <functional>
+
 namespace store {
 
 class Store;
@@ -13,14 +15,28 @@ const QStringList &rightColumns();
 // delivered operator holds them.
 const QStringList &extraRightColumns();
 
-// Creates every table, view and index that is missing (used when a new file
-// set is written).
+// The version of the tables, columns, indexes and view this program writes.
+// Files without a version record are version 1.
+inline constexpr int schemaVersion = 2;
+
+// Creates every table, index and the view in a new file set and records the
+// version (used when a new file set is written, inside its transaction).
 void createSchema(Store &store);
 
-// Creates the indexes a file set written by an earlier version lacks (each
-// program does this when it opens the files, so an upgraded shop gets the
-// indexes its lists need). Returns the indexes that could not be created,
-// with the reason; the files stay usable without them.
+// The version recorded in the files (1 when they carry none).
+int recordedSchemaVersion(Store &store);
+
+// Brings files written by an earlier version up to this one: adds the
+// missing tables, columns (with their defaults) and indexes and the view in
+// one transaction, records the version and writes an operation-log row.
+// progress (may be empty) is told each step and may cancel; then nothing is
+// changed. Throws DbError when the files were written by a later version
+// (the message names both versions) or the upgrade fails or is cancelled.
+// An index the data do not allow is left out with a warning.
+void upgradeSchema(Store &store, const std::function<bool(int done, int total, const QString &step)> &progress);
+
+// Creates the indexes the files lack. Returns the indexes that could not be
+// created, with the reason; the files stay usable without them.
 QStringList addMissingIndexes(Store &store);
 
 } // namespace store

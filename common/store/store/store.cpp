@@ -1,13 +1,25 @@
 #include "store/store.h"
 
+#include "store/dialect.h"
 #include "store/errors.h"
 #include "store/schema.h"
+#include "store/statement_p.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace store {
 
@@ -26,13 +38,94 @@ const QList<DataFile> &dataFiles()
     return files;
 }
 
+namespace detail {
+
 namespace {
 
-void run(QSqlDatabase &db, const QString &sql)
+// The field type the Qt driver gives a declared column type.
+QMetaType declaredType(const char *declared)
 {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+    const QString t = QString::fromUtf8(declared).toLower();
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return QMetaType(QMetaType::Int);
+    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real")
+        || t.startsWith(QLatin1String("numeric")))
+        return QMetaType(QMetaType::Double);
+    if (t == QLatin1String("blob"))
+        return QMetaType(QMetaType::QByteArray);
+    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
+        return QMetaType(QMetaType::Bool);
+    return QMetaType(QMetaType::QString);
+}
+
+QMetaType valueType(int engineType)
+{
+    switch (engineType) {
+    case SQLITE_INTEGER:
+        return QMetaType(QMetaType::Int);
+    case SQLITE_FLOAT:
+        return QMetaType(QMetaType::Double);
+    case SQLITE_BLOB:
+        return QMetaType(QMetaType::QByteArray);
+    case SQLITE_TEXT:
+        return QMetaType(QMetaType::QString);
+    default:
+        return QMetaType();
+    }
+}
+
+QString name16(const void *text)
+{
+    return QString::fromUtf16(static_cast<const char16_t *>(text)).remove(u'"');
+}
+
+} // namespace
+
+int Statement::parameter(const QString &name)
+{
+    for (const auto &[n, at] : params)
+        if (n == name)
+            return at;
+    const int at = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+    params.append({name, at});
+    return at;
+}
+
+QSqlRecord Statement::record(bool hasRow)
+{
+    if (!columnsRead) {
+        const int n = sqlite3_column_count(st);
+        for (int i = 0; i < n; ++i) {
+            const char *declared = sqlite3_column_decltype(st, i);
+            const void *table = sqlite3_column_table_name16(st, i);
+            QSqlField f(name16(sqlite3_column_name16(st, i)),
+                        declared && *declared ? declaredType(declared) : QMetaType(),
+                        table ? name16(table) : QString());
+            if (!declared || !*declared)
+                untyped.append(i);
+            columns.append(f);
+        }
+        columnsRead = true;
+    }
+    if (untyped.isEmpty())
+        return columns;
+    QSqlRecord r = columns;
+    for (const int i : std::as_const(untyped)) {
+        QSqlField f = r.field(i);
+        f.setMetaType(hasRow ? valueType(sqlite3_column_type(st, i)) : QMetaType());
+        r.replace(i, f);
+    }
+    return r;
+}
+
+} // namespace detail
+
+namespace {
+
+Store::Progress &upgradeProgress()
+{
+    static Store::Progress progress;
+    return progress;
 }
 
 QString nextConnectionName()
@@ -41,7 +134,23 @@ QString nextConnectionName()
     return QStringLiteral("store-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+bool strictMode()
+{
+    static const bool on = qEnvironmentVariableIntValue("MEMBERCARD_STRICT_STORE") != 0;
+    return on;
+}
+
+QString engineText(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
 } // namespace
+
+void Store::setUpgradeProgress(Progress progress)
+{
+    upgradeProgress() = std::move(progress);
+}
 
 bool Store::holdsData(const QString &folder)
 {
@@ -52,7 +161,8 @@ bool Store::holdsData(const QString &folder)
 }
 
 Store::Store(const QString &folder, Mode mode)
-    : m_folder(QDir(folder).absolutePath()), m_connection(nextConnectionName())
+    : m_folder(QDir(folder).absolutePath()), m_connection(nextConnectionName()),
+      m_dialect(std::make_unique<SqliteDialect>())
 {
     for (const DataFile &f : dataFiles()) {
         const QString path = filePath(f);
@@ -72,44 +182,102 @@ Store::Store(const QString &folder, Mode mode)
         const QString text = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
-        throw DbError(QStringLiteral("无法打开数据文件 %1：%2").arg(filePath(dataFiles().first()), text));
+        throw engineError(SQLITE_CANTOPEN, text, {}, filePath(dataFiles().first()));
     }
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!m_handle) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        throw DbError(QStringLiteral("数据库驱动不可用，无法打开数据文件"));
+    }
+    m_db = db;
+    if (strictMode())
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &Store::onTrace, this);
+
     try {
-        for (const DataFile &f : dataFiles().mid(1)) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("attach database :file as %1").arg(QLatin1String(f.schema)));
-            q.bindValue(QStringLiteral(":file"), filePath(f));
-            if (!q.exec())
-                throw DbError(QStringLiteral("无法打开数据文件 %1：%2").arg(filePath(f), q.lastError().text()));
-        }
+        // A statement that names one file: its failure names that file.
+        const auto onFile = [&](const DataFile &f, const QString &sql, const QString &file) {
+            detail::Statement &s = statement(sql);
+            if (!file.isEmpty()) {
+                const QString path = filePath(f);
+                sqlite3_bind_text16(s.st, 1, path.utf16(), int(path.size() * 2), SQLITE_TRANSIENT);
+            }
+            int rc;
+            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            }
+            sqlite3_reset(s.st);
+            sqlite3_clear_bindings(s.st);
+            if (rc != SQLITE_DONE)
+                throw engineError(rc, engineText(m_handle), sql, filePath(f));
+        };
+        for (const DataFile &f : dataFiles().mid(1))
+            onFile(f, QStringLiteral("attach database ?1 as %1").arg(QLatin1String(f.schema)), filePath(f));
         // The rollback journal keeps a commit over several attached files
         // atomic; it is SQLite's default, set here so a file copied from
-        // elsewhere cannot bring another mode with it.
+        // elsewhere cannot bring another mode with it. Setting it reads each
+        // file's header, so a damaged file is named here.
         for (const DataFile &f : dataFiles())
-            run(db, QStringLiteral("pragma %1.journal_mode=delete").arg(QLatin1String(f.schema)));
+            onFile(f, QStringLiteral("pragma %1.journal_mode=delete").arg(QLatin1String(f.schema)), {});
+        for (const DataFile &f : dataFiles())
+            onFile(f, QStringLiteral("select count(*) from %1.sqlite_master").arg(QLatin1String(f.schema)), {});
         // 32 MB of page cache for the member file: a list of the whole
         // journal joined with the members visits member pages at random,
         // and the 2 MB default reads them from the system again and again.
-        run(db, QStringLiteral("pragma main.cache_size=-32768"));
-        m_db = db;
+        execute(QStringLiteral("pragma main.cache_size=-32768"));
+        // Files written by an earlier version get what was added since.
+        if (mode == Mode::Existing)
+            upgradeSchema(*this, upgradeProgress());
     } catch (...) {
+        closeStatements();
+        m_db = QSqlDatabase();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
         throw;
     }
-    // Files written by an earlier version get the indexes added since.
-    if (mode == Mode::Existing)
-        for (const QString &missing : addMissingIndexes(*this))
-            qWarning("索引未能建立：%s", qPrintable(missing));
 }
 
 Store::~Store()
 {
-    m_prepared.clear();  // statements go before their connection
+    closeStatements();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+void Store::closeStatements()
+{
+    // Statements go before their connection.
+    m_prepared.clear();
+    for (const auto &s : std::as_const(m_statements))
+        sqlite3_finalize(s->st);
+    for (const auto &s : std::as_const(m_raw))
+        sqlite3_finalize(s->st);
+    m_statements.clear();
+    m_raw.clear();
+    m_known.clear();
+}
+
+int Store::onTrace(unsigned type, void *self, void *p, void *)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const Store *store = static_cast<const Store *>(self);
+    if (!store->m_known.contains(p)) {
+        // The engine runs statements of its own inside one of the store's
+        // (a table-valued pragma reads through one): those are the store's.
+        for (sqlite3_stmt *s = sqlite3_next_stmt(store->m_handle, nullptr); s; s = sqlite3_next_stmt(store->m_handle, s))
+            if (s != p && sqlite3_stmt_busy(s) && store->m_known.contains(s))
+                return 0;
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(p));
+        std::fprintf(stderr, "statement not run through the store: %s\n", sql ? sql : "(unknown)");
+        std::fflush(stderr);
+        std::abort();
+    }
+    return 0;
 }
 
 QSqlQuery &Store::prepared(const QString &sql)
@@ -118,13 +286,81 @@ QSqlQuery &Store::prepared(const QString &sql)
         return **it;
     // The texts are the program's own statements, a few hundred at most; a
     // runaway set of texts (a column chosen on a screen, say) starts over.
-    if (m_prepared.size() >= 500)
+    if (m_prepared.size() >= 500) {
+        for (const auto &q : std::as_const(m_prepared)) {
+            const QVariant h = q->result()->handle();
+            if (h.isValid())
+                m_known.remove(*static_cast<void *const *>(h.constData()));
+        }
         m_prepared.clear();
+    }
     auto q = std::make_shared<QSqlQuery>(m_db);
     q->setForwardOnly(true);
     if (!q->prepare(sql))
-        throw DbError(q->lastError().text(), sql);
+        throw engineError(q->lastError().nativeErrorCode().toInt(), q->lastError().text(), sql);
+    const QVariant h = q->result()->handle();
+    if (h.isValid())
+        m_known.insert(*static_cast<void *const *>(h.constData()));
     return *m_prepared.insert(sql, std::move(q)).value();
+}
+
+detail::Statement &Store::statement(const QString &sql)
+{
+    if (const auto it = m_statements.constFind(sql); it != m_statements.constEnd())
+        return **it;
+    if (m_statements.size() >= 500) {
+        for (const auto &s : std::as_const(m_statements)) {
+            m_known.remove(s->st);
+            sqlite3_finalize(s->st);
+        }
+        m_statements.clear();
+    }
+    auto s = std::make_shared<detail::Statement>();
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &s->st, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(s->st);
+        throw engineError(rc, engineText(m_handle), sql);
+    }
+    if (!s->st)
+        throw DbError(QStringLiteral("空的数据库语句"), sql);
+    if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+        sqlite3_finalize(s->st);
+        throw DbError(QStringLiteral("一次只能执行一条数据库语句"), sql);
+    }
+    m_known.insert(s->st);
+    return *m_statements.insert(sql, std::move(s)).value();
+}
+
+sqlite3_stmt *Store::prepareRaw(const QString &sql)
+{
+    if (const auto it = m_raw.constFind(sql); it != m_raw.constEnd())
+        return (*it)->st;
+    // Kept apart from the statements Query uses: the caller may hold this one
+    // across runs of others.
+    auto s = std::make_shared<detail::Statement>();
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &s->st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(s->st);
+        throw engineError(rc, engineText(m_handle), sql);
+    }
+    m_known.insert(s->st);
+    return m_raw.insert(sql, std::move(s)).value()->st;
+}
+
+void Store::execute(const QString &sql)
+{
+    detail::Statement &s = statement(sql);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(s.st);
+    if (rc != SQLITE_DONE)
+        throw engineError(rc, engineText(m_handle), sql);
 }
 
 QString Store::filePath(const DataFile &f) const
@@ -132,12 +368,113 @@ QString Store::filePath(const DataFile &f) const
     return QDir(m_folder).filePath(QString::fromUtf8(f.path));
 }
 
+QString Store::errorLogPath() const
+{
+    return QDir(m_folder).filePath(errorLogName());
+}
+
+QStringList Store::readOnlyFiles() const
+{
+    QStringList files;
+    if (!m_handle)
+        return files;
+    for (const DataFile &f : dataFiles())
+        if (sqlite3_db_readonly(m_handle, f.schema) == 1)
+            files << filePath(f);
+    return files;
+}
+
+QStringList Store::damagedFiles() const
+{
+    // A cheap look at each file's header; damage further inside shows as the
+    // folder.
+    QStringList files;
+    for (const DataFile &f : dataFiles()) {
+        QFile file(filePath(f));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (file.size() > 0 && file.read(16) != QByteArray("SQLite format 3", 16))
+            files << filePath(f);
+    }
+    return files;
+}
+
+DbError Store::engineError(int code, const QString &engineText, const QString &statement,
+                           const QString &file) const
+{
+    const QString logName = errorLogName();
+    const QString detail = QStringLiteral("（详细情况已记入数据文件夹中的“%1”）").arg(logName);
+    const auto named = [&](const QStringList &found) {
+        if (!file.isEmpty())
+            return file;
+        return found.isEmpty() ? QStringLiteral("（数据文件夹 %1）").arg(m_folder) : found.join(QStringLiteral("、"));
+    };
+    QString message;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        message = QStringLiteral("另一台工作站正在写入数据，本机等待超时。本次操作没有写入任何数据，请稍后再试。");
+        break;
+    case SQLITE_FULL:
+        message = QStringLiteral("磁盘已满，本次操作没有写入数据：%1。请腾出磁盘空间后再试。").arg(named({}));
+        break;
+    case SQLITE_READONLY:
+        message = QStringLiteral("数据文件是只读的，不能写入：%1。本次操作没有写入数据，请检查文件的属性和权限。")
+                      .arg(named(readOnlyFiles()));
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        message = QStringLiteral("无法打开数据文件：%1。文件不存在或没有访问权限，请检查数据文件夹。").arg(named({}));
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        message = QStringLiteral("数据文件已损坏，无法读取：%1。请用备份恢复数据文件。").arg(named(damagedFiles()));
+        break;
+    case SQLITE_IOERR:
+        message = QStringLiteral("读写数据文件时出错：%1。本次操作没有完成，请检查磁盘或网络连接后再试。").arg(named({}));
+        break;
+    case SQLITE_CONSTRAINT:
+        message = QStringLiteral("要写入的数据与已有数据冲突（例如编号重复），本次操作没有写入数据。");
+        break;
+    default: {
+        // A table or column the files lack: files incomplete or of another
+        // program. The object is named; the rest of the engine's text is not.
+        static const QRegularExpression missing(QStringLiteral("^no such (table|column): (\\S+)"));
+        const QRegularExpressionMatch m = missing.match(engineText);
+        if (m.hasMatch())
+            message = QStringLiteral("数据文件中没有%1“%2”，本次操作没有完成。数据文件可能不完整，请用备份恢复或联系维护人员。")
+                          .arg(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("字段"),
+                               m.captured(2));
+        else
+            message = QStringLiteral("数据库操作失败，本次操作没有完成。");
+        break;
+    }
+    }
+    message += detail;
+
+    // The engine's own words, for whoever looks after the shop's machines.
+    QFile log(errorLogPath());
+    if (log.open(QIODevice::Append | QIODevice::Text)) {
+        const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+        QString line = QStringLiteral("%1\t程序：%2\t操作员：%3\t%4 错误 %5：%6")
+                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                program, m_operator, m_dialect ? m_dialect->engineName() : QString(),
+                                QString::number(code), engineText);
+        if (!file.isEmpty())
+            line += QStringLiteral("\t文件：") + file;
+        if (!statement.isEmpty())
+            line += QStringLiteral("\t语句：") + QString(statement).replace(u'\n', u' ');
+        log.write(line.toUtf8() + '\n');
+    }
+    return DbError(message, statement, code);
+}
+
 Transaction::Transaction(Store &store) : m_store(store)
 {
     if (m_store.m_inTransaction)
         throw DbError(QStringLiteral("事务不能嵌套"));
-    QSqlDatabase db = m_store.db();
-    run(db, QStringLiteral("begin immediate"));
+    m_store.execute(m_store.dialect().beginWrite());
     m_open = true;
     m_store.m_inTransaction = true;
 }
@@ -146,9 +483,16 @@ Transaction::~Transaction()
 {
     if (!m_open)
         return;
-    QSqlDatabase db = m_store.db();
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("rollback"));
+    // Some failures (a full disk) end the transaction in the engine already.
+    if (sqlite3_get_autocommit(m_store.m_handle)) {
+        m_store.m_inTransaction = false;
+        return;
+    }
+    try {
+        m_store.execute(QStringLiteral("rollback"));
+    } catch (const Error &) {
+        // Nothing more to undo: a failed rollback leaves the engine's own.
+    }
     m_store.m_inTransaction = false;
 }
 
@@ -156,8 +500,7 @@ void Transaction::commit()
 {
     if (!m_open)
         throw DbError(QStringLiteral("事务已经结束"));
-    QSqlDatabase db = m_store.db();
-    run(db, QStringLiteral("commit"));
+    m_store.execute(QStringLiteral("commit"));
     m_open = false;
     m_store.m_inTransaction = false;
 }

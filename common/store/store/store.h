@@ -7,16 +7,33 @@
 // span several files. The files use SQLite's rollback journal, which keeps a
 // commit across attached files atomic, and a busy timeout, so a second
 // workstation waits for a write lock instead of failing.
+//
+// Statements run through the engine's own interface (the Qt driver layer
+// costs more than the engine for a short lookup); nothing above the store
+// sees the difference. An engine failure reaches the caller as a DbError with
+// a Chinese message a cashier can act on; the engine's own text goes to the
+// error log in the data folder.
+#include "store/errors.h"
+
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace store {
+
+class Dialect;
+namespace detail {
+struct Statement;
+}
 
 // One database file of the set: its schema name in the connection and its
 // path relative to the data folder.
@@ -35,22 +52,62 @@ public:
         Create,   // every file is created; none may exist yet
     };
 
+    // Told how far a long schema upgrade has come (done of total steps, the
+    // step's description); returning false cancels it, and the files stay as
+    // they were.
+    using Progress = std::function<bool(int done, int total, const QString &step)>;
+
     // Opens (or creates) the file set in folder. Throws DbError naming the
     // file when one is missing (Existing), already there (Create) or cannot be
-    // opened.
+    // opened. Files written by an earlier version of the program are brought
+    // up to the current schema (one transaction, one operation-log row);
+    // files written by a later version are refused.
     explicit Store(const QString &folder, Mode mode = Mode::Existing);
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
+    // Where the next Store opened reports the progress of a schema upgrade
+    // (the programs' start-up shows it); none by default.
+    static void setUpgradeProgress(Progress progress);
+
     QSqlDatabase db() const { return m_db; }
 
-    // The statement for sql, prepared once and kept for the next run of the
-    // same text (preparing is most of a short statement's cost with seven
-    // files attached). Throws DbError when the text does not prepare. The
-    // caller binds, runs and finishes it before running anything else with
-    // the same text.
+    // The engine-specific pieces of statement text.
+    const Dialect &dialect() const { return *m_dialect; }
+
+    // The statement for sql through the Qt driver, prepared once and kept for
+    // the next run of the same text. Throws DbError when the text does not
+    // prepare. The caller binds, runs and finishes it before running anything
+    // else with the same text. (Query is the faster way.)
     QSqlQuery &prepared(const QString &sql);
+
+    // For a reader inside the store that steps the engine itself (the grid's
+    // paged reader): the engine statement for sql, prepared once, kept and
+    // finalized by the store when it closes. The caller binds, steps and
+    // resets it (sqlite3_reset, sqlite3_clear_bindings) before it returns to
+    // its own caller. Only statements prepared here or by Query may run on
+    // the store's connection: with the environment variable
+    // MEMBERCARD_STRICT_STORE=1 (set for every test) any other statement
+    // stops the program with its text. A failure of such a statement is
+    // reported with engineError(). Throws DbError when sql does not prepare.
+    sqlite3_stmt *prepareRaw(const QString &sql);
+
+    // The DbError for a failed engine call: a Chinese message for the cashier
+    // (a lock held too long by another workstation, a full disk, a read-only,
+    // missing or damaged file), while the engine's code and text, the
+    // statement, the program and the operator go to the error log.
+    DbError engineError(int code, const QString &engineText, const QString &statement = {},
+                        const QString &file = {}) const;
+
+    // The operator signed in on this workstation (the error log names them).
+    void setOperatorName(const QString &name) { m_operator = name; }
+    QString operatorName() const { return m_operator; }
+
+    // The error log, a text file in the data folder.
+    static QString errorLogName() { return QStringLiteral("错误日志.txt"); }
+    QString errorLogPath() const;
+
     QString folder() const { return m_folder; }
     QString filePath(const DataFile &f) const;
 
@@ -65,16 +122,33 @@ public:
 
 private:
     friend class Transaction;
+    friend class Query;
+    detail::Statement &statement(const QString &sql);
+    // Runs a statement without a result worth keeping.
+    void execute(const QString &sql);
+    void forget(sqlite3_stmt *st);
+    void closeStatements();
+    QStringList readOnlyFiles() const;
+    QStringList damagedFiles() const;
+    static int onTrace(unsigned type, void *self, void *p, void *x);
+
     QString m_folder;
     QString m_connection;
     QSqlDatabase m_db;
+    sqlite3 *m_handle = nullptr;
+    std::unique_ptr<Dialect> m_dialect;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    QHash<QString, std::shared_ptr<detail::Statement>> m_statements;
+    QHash<QString, std::shared_ptr<detail::Statement>> m_raw;
+    QSet<const void *> m_known; // every statement the store prepared
+    QString m_operator;
     bool m_inTransaction = false;
 };
 
-// One write operation: BEGIN IMMEDIATE takes the write lock before anything is
-// read that will be written back; commit() makes every statement permanent at
-// once; leaving the scope without commit() rolls all of them back.
+// One write operation: the dialect's begin (BEGIN IMMEDIATE for SQLite) takes
+// the write lock before anything is read that will be written back; commit()
+// makes every statement permanent at once; leaving the scope without commit()
+// rolls all of them back.
 class Transaction {
 public:
     explicit Transaction(Store &store);
