@@ -7,7 +7,10 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QAbstractFileIconProvider>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -468,6 +471,13 @@ void pressLater(QStringList* seen, const QString& press)
 
 void InputTest::qtOwnTextsAreChinese()
 {
+    // The file dialog's list follows the desktop's locale and Qt's file-type
+    // texts: Chinese whatever LANG said when the program started.
+    QCOMPARE(QLocale::system().language(), QLocale::Chinese);
+    QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    const QString when = QLocale::system().toString(QDateTime(QDate(2026, 12, 13), QTime(5, 32)), QLocale::ShortFormat);
+    QVERIFY2(!when.contains(QStringLiteral("Dec")), qPrintable(when));
+
     // The real boxes, not the scripted seam.
     QStringList seen;
     pressLater(&seen, QStringLiteral("否"));

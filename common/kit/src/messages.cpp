@@ -113,7 +113,7 @@ bool guard(QWidget* parent, const std::function<void()>& action)
     return false;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+Application::Application(int& argc, char** argv) : QApplication((useChineseDesktop(), argc), argv)
 {
     useChineseTexts();
 }

@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QHash>
 #include <QTranslator>
 
 namespace kit {
@@ -35,7 +36,35 @@ public:
     }
 };
 
+// Texts of Qt's file dialog that its Chinese translation file lacks (the
+// file types of the list: "Folder" and the like).
+class FileTypeTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts{
+            {"Folder", QStringLiteral("文件夹")},   {"File", QStringLiteral("文件")},
+            {"%1 File", QStringLiteral("%1 文件")}, {"Drive", QStringLiteral("驱动器")},
+            {"Shortcut", QStringLiteral("快捷方式")}, {"Alias", QStringLiteral("替身")},
+            {"Unknown", QStringLiteral("未知")},
+        };
+        return texts.value(QByteArray(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
 }  // namespace
+
+void useChineseDesktop()
+{
+    // Qt reads the desktop's locale from these when it first needs it.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANG", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
+}
 
 bool useChineseTexts()
 {
@@ -53,6 +82,7 @@ bool useChineseTexts()
                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
             if (loaded)
                 QCoreApplication::installTranslator(translator);
+            QCoreApplication::installTranslator(new FileTypeTexts(app));
         } else {
             loaded = !translator->isEmpty();
         }
