@@ -11,7 +11,10 @@
 #include <QLocale>
 #include <QProxyStyle>
 #include <QHash>
+#include <QList>
 #include <QTranslator>
+
+#include <optional>
 
 namespace kit {
 
@@ -60,10 +63,25 @@ public:
 
 void useChineseDesktop()
 {
-    // Qt reads the desktop's locale from these when it first needs it.
-    qputenv("LC_ALL", "zh_CN.UTF-8");
-    qputenv("LANG", "zh_CN.UTF-8");
-    qputenv("LANGUAGE", "zh_CN");
+    // Qt reads the desktop's locale from the environment once, the first
+    // time it is asked for it, and keeps it. The variables are set for that
+    // moment only: the C library (and with it Xlib's window captions) keeps
+    // the desktop's own locale, which is installed where a Chinese one may
+    // not be.
+    const char* names[] = {"LC_ALL", "LANG", "LANGUAGE"};
+    const char* chinese[] = {"zh_CN.UTF-8", "zh_CN.UTF-8", "zh_CN"};
+    QList<std::optional<QByteArray>> saved;
+    for (int i = 0; i < 3; ++i) {
+        saved << (qEnvironmentVariableIsSet(names[i]) ? std::optional<QByteArray>(qgetenv(names[i])) : std::nullopt);
+        qputenv(names[i], chinese[i]);
+    }
+    (void)QLocale::system();
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
 }
 
 bool useChineseTexts()
