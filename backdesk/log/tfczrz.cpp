@@ -56,8 +56,14 @@ TFczrz::TFczrz(Context &context, QWidget *parent)
     auto *keys = new kit::KeyRouter(this);
     keys->bindEscape(m_return);
     keys->bindClose(m_return);
-    // Any character key closes the screen, as 返回 does.
-    m_grid->view()->installEventFilter(this);
+    // Enter on the focused export button closes too, like every other key.
+    keys->onEnter(m_export, m_return);
+    // Any character key closes the screen, as 返回 does, wherever the focus
+    // is: the header's close picture (where it is on opening), the list or a
+    // button.
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
 }
 
 void TFczrz::reload()

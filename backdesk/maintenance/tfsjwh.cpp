@@ -40,7 +40,7 @@ QLineEdit *textField(const QString &name, int maxLength)
 {
     auto *f = new QLineEdit;
     f->setObjectName(name);
-    f->setMaxLength(maxLength);
+    kit::limitText(f, maxLength, name);
     f->setMinimumWidth(300);
     return f;
 }
@@ -305,7 +305,15 @@ void TFsjwh::reset()
     }
     if (!kit::ask(this, QStringLiteral("您确定要归零流水号吗？归零之前请备份数据库！")))
         return;
-    resetSerial(m_session);
+    Deleted d;
+    m_runCopy(QStringLiteral("正在删除流水记录……"), [&](const store::CopyProgress &p) {
+        d = resetSerial(m_session, p);
+        return d.finished ? store::CopyResult::Done : store::CopyResult::Cancelled;
+    });
+    if (!d.finished) {
+        kit::info(this, QStringLiteral("流水号归零已中止：已删除%1条流水记录，流水号没有归零，其余流水记录还在。").arg(d.rows));
+        return;
+    }
     kit::info(this, QStringLiteral("流水号归零成功！请重新登录！！！"));
     close();
 }
@@ -319,7 +327,15 @@ void TFsjwh::clear()
     const QString date = m_clearDate->date().toString(QLatin1String(store::dateFormat));
     if (!kit::ask(this, QStringLiteral("确定要删除") + date + QStringLiteral("前的数据吗？")))
         return;
-    clearJournalBefore(m_session, m_clearDate->date());
+    Deleted d;
+    m_runCopy(QStringLiteral("正在清除") + date + QStringLiteral("前的数据……"), [&](const store::CopyProgress &p) {
+        d = clearJournalBefore(m_session, m_clearDate->date(), p);
+        return d.finished ? store::CopyResult::Done : store::CopyResult::Cancelled;
+    });
+    if (!d.finished) {
+        kit::info(this, QStringLiteral("清除已中止：已删除%1条%2前的流水记录，其余的没有删除。").arg(d.rows).arg(date));
+        return;
+    }
     kit::info(this, QStringLiteral("清除历史数据成功！！！"));
     close();
 }

@@ -49,8 +49,8 @@ public:
     QToolButton *smallPicture() const { return m_smallPicture; }
     settings::TFmmk *lock() const { return m_lock; }
 
-    // Runs a long copy with a progress box that can cancel it. Tests replace
-    // it to drive the progress themselves.
+    // Runs long work (a copy, deleting journal rows) with a progress box that
+    // can cancel it. Tests replace it to drive the progress themselves.
     using CopyRunner = std::function<store::CopyResult(const QString &label,
                                                        const std::function<store::CopyResult(const store::CopyProgress &)> &work)>;
     void setCopyRunner(CopyRunner runner) { m_runCopy = std::move(runner); }

@@ -66,19 +66,19 @@ QString yesNoText(const QVariant &value)
     return store::isTrue(value) ? QStringLiteral("是") : QStringLiteral("否");
 }
 
-void deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTexts &texts,
+bool deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTexts &texts,
                       const std::function<signin::Change(qint64)> &remove)
 {
     const auto row = list->current();
     if (!row)
-        return;
+        return false;
     const qint64 id = row->value(QStringLiteral("id")).toLongLong();
     if (!texts.builtIn.isEmpty() && store::isTrue(row->value(QStringLiteral("系统内定")))) {
         kit::info(screen, texts.builtIn);
-        return;
+        return false;
     }
     if (!kit::ask(screen, texts.questionPrefix + row->text(texts.nameField) + QStringLiteral("吗？")))
-        return;
+        return false;
     kit::guard(screen, [&] {
         switch (remove(id)) {
         case signin::Change::Done:
@@ -92,6 +92,7 @@ void deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTe
             break;
         }
     });
+    return true;
 }
 
 } // namespace backdesk::settings

@@ -48,8 +48,9 @@ struct DeleteTexts {
 
 // Deletes the row under the list's cursor: a built-in row (系统内定) is
 // refused before the question; on Yes, remove runs and "删除成功！" (or why
-// not) is shown. The caller re-reads its list afterwards.
-void deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTexts &texts,
+// not) is shown. Returns whether it ran remove: only then has the caller
+// to re-read its list (after No the list and its cursor stay as they are).
+bool deleteCurrentRow(QWidget *screen, const kit::DataGrid *list, const DeleteTexts &texts,
                       const std::function<signin::Change(qint64)> &remove);
 
 } // namespace backdesk::settings

@@ -3,6 +3,7 @@
 #include "screenparts.h"
 #include "settingsops.h"
 
+#include "kit/fields.h"
 #include "kit/datagrid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
@@ -33,7 +34,7 @@ TFtjfkfs::TFtjfkfs(signin::Session &session, QWidget *parent) : QDialog(parent),
     makeFixedOnTop(this, QStringLiteral("添加付款方式"), QStringLiteral("TFtjfkfs"));
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("付款方式"));
-    m_name->setMaxLength(50);
+    kit::limitText(m_name, 50, QStringLiteral("付款方式"));
     m_turnover = new QCheckBox(QStringLiteral("参与营业额统计"));
     m_sms = new QCheckBox(QStringLiteral("发送短信到手机"));
     m_add = new QPushButton(QStringLiteral("添加"));
@@ -149,9 +150,10 @@ void TFfkfs::refresh(qint64 keepId)
 
 void TFfkfs::deleteCurrent()
 {
-    deleteCurrentRow(this, m_list, {QStringLiteral("付款方式"), QStringLiteral("确定要删除付款方式"), builtIn, gone},
-                     [this](qint64 id) { return deletePaymentMethod(m_session, id); });
-    refresh();
+    // Nothing deleted (No, a built-in row): the list and its cursor stay.
+    if (deleteCurrentRow(this, m_list, {QStringLiteral("付款方式"), QStringLiteral("确定要删除付款方式"), builtIn, gone},
+                     [this](qint64 id) { return deletePaymentMethod(m_session, id); }))
+        refresh();
 }
 
 } // namespace backdesk::settings

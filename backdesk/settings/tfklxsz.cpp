@@ -25,6 +25,19 @@ namespace backdesk::settings {
 namespace {
 
 const auto emptyName = QStringLiteral("会员卡名称不能为空！");
+
+// A type valid from a day after its end could never be used: refused, with
+// both dates, and the end picker gets the focus.
+bool refuseDatesOutOfOrder(QWidget *dialog, CardTypeForm *form)
+{
+    if (form->start->date() <= form->end->date())
+        return false;
+    kit::info(dialog, QStringLiteral("有效结束时间%1早于有效开始时间%2，请重新选择！")
+                          .arg(form->end->date().toString(QStringLiteral("yyyy-MM-dd")),
+                               form->start->date().toString(QStringLiteral("yyyy-MM-dd"))));
+    form->end->setFocus();
+    return true;
+}
 const auto duplicateName = QStringLiteral("会员卡名称重复，请重新输入！");
 const auto gone = QStringLiteral("该卡类型已不存在！");
 const QStringList dialogHeader{QStringLiteral("在这里设置会员卡的类型，以供前台开卡使用。"),
@@ -52,7 +65,7 @@ CardTypeForm::CardTypeForm(QWidget *parent) : QWidget(parent)
 {
     name = new QLineEdit;
     name->setObjectName(QStringLiteral("会员卡名称"));
-    name->setMaxLength(50);
+    kit::limitText(name, 50, QStringLiteral("会员卡名称"));
     start = new kit::DateEdit;
     start->setObjectName(QStringLiteral("有效开始时间"));
     end = new kit::DateEdit;
@@ -70,7 +83,7 @@ CardTypeForm::CardTypeForm(QWidget *parent) : QWidget(parent)
     countCard = new QRadioButton(QStringLiteral("是次卡（注：与是储值卡只能选择一个）"));
     remark = new QLineEdit;
     remark->setObjectName(QStringLiteral("说明"));
-    remark->setMaxLength(100);
+    kit::limitText(remark, 100, QStringLiteral("说明"));
     for (QLineEdit *f : {static_cast<QLineEdit *>(threshold), static_cast<QLineEdit *>(topUp)})
         f->setMaximumWidth(80);
 
@@ -206,6 +219,8 @@ void TFtjklx::add()
         m_form->name->setFocus();
         return;
     }
+    if (refuseDatesOutOfOrder(this, m_form))
+        return;
     if (addCardType(m_session, t) == Change::Duplicate) {
         kit::info(this, duplicateName);
         m_form->name->setFocus();
@@ -263,6 +278,8 @@ bool TFxgklx::load(qint64 id)
 
 void TFxgklx::modify()
 {
+    if (refuseDatesOutOfOrder(this, m_form))
+        return;
     if (modifyCardType(m_session, m_id, m_form->value()) == Change::Missing)
         kit::info(this, gone);
     accept();
@@ -375,9 +392,10 @@ void TFklxsz::modifyCurrent()
 
 void TFklxsz::deleteCurrent()
 {
-    deleteCurrentRow(this, m_list, {QStringLiteral("卡名称"), QStringLiteral("确定要删除卡类型"), {}, gone},
-                     [this](qint64 id) { return deleteCardType(m_session, id); });
-    refresh();
+    // Nothing deleted (No, a built-in row): the list and its cursor stay.
+    if (deleteCurrentRow(this, m_list, {QStringLiteral("卡名称"), QStringLiteral("确定要删除卡类型"), {}, gone},
+                     [this](qint64 id) { return deleteCardType(m_session, id); }))
+        refresh();
 }
 
 } // namespace backdesk::settings

@@ -3,6 +3,7 @@
 #include "screenparts.h"
 #include "settingsops.h"
 
+#include "kit/fields.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 
@@ -33,7 +34,7 @@ QLineEdit *contactField(const QString &name)
     auto *f = new QLineEdit;
     f->setObjectName(name);
     // Scrambled text is twice as long as its GBK bytes.
-    f->setMaxLength(100);
+    kit::limitText(f, 100, name);
     f->setMinimumWidth(280);
     return f;
 }
@@ -103,7 +104,7 @@ TFmmk::TFmmk(signin::Session &session, QWidget *parent) : QDialog(parent)
     m_password = new QLineEdit;
     m_password->setObjectName(QStringLiteral("密码"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(64);
+    kit::limitText(m_password, 64, QStringLiteral("密码"));
     m_ok = new QPushButton(QStringLiteral("确定"));
     m_return = new QPushButton(QStringLiteral("返回"));
 

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -32,12 +31,11 @@ const auto gone = QStringLiteral("该收银点已不存在！");
 
 // A one-digit field: a key is taken only while the field is empty, and
 // only a digit of the allowed range (backspace and Enter always pass).
-QLineEdit *digitField(const QString &name, const QString &digits)
+QLineEdit *digitField(const QString &name, QChar first)
 {
-    auto *f = new QLineEdit;
+    auto *f = new kit::DigitEdit(1);
+    f->setDigits(first, QLatin1Char('9'));
     f->setObjectName(name);
-    f->setMaxLength(1);
-    f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[%1]?").arg(digits)), f));
     f->setMaximumWidth(40);
     return f;
 }
@@ -72,7 +70,7 @@ TFtjsyd::TFtjsyd(signin::Session &session, QWidget *parent) : QDialog(parent), m
     makeFixedOnTop(this, QStringLiteral("添加收银点"), QStringLiteral("TFtjsyd"));
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("收银点名称"));
-    m_name->setMaxLength(50);
+    kit::limitText(m_name, 50, QStringLiteral("收银点名称"));
     m_add = new QPushButton(QStringLiteral("添加"));
     m_return = new QPushButton(QStringLiteral("返回"));
     for (QPushButton *b : {m_add, m_return})
@@ -144,9 +142,9 @@ TFsydsz::TFsydsz(signin::Session &session, QWidget *parent) : QDialog(parent), m
     m_size = pickList(QStringLiteral("POS账单尺寸"), {QStringLiteral("57MM"), QStringLiteral("75MM"), QStringLiteral("80MM")},
                       false);
     m_size->setEnabled(false);
-    m_copies = digitField(QStringLiteral("POS账单份数"), QStringLiteral("1-9"));
-    m_left = digitField(QStringLiteral("左边距"), QStringLiteral("0-9"));
-    m_top = digitField(QStringLiteral("顶边距"), QStringLiteral("0-9"));
+    m_copies = digitField(QStringLiteral("POS账单份数"), QLatin1Char('1'));
+    m_left = digitField(QStringLiteral("左边距"), QLatin1Char('0'));
+    m_top = digitField(QStringLiteral("顶边距"), QLatin1Char('0'));
     auto *bill = new QGroupBox(QStringLiteral("账单设置"));
     auto *billForm = new QFormLayout(bill);
     billForm->addRow(QStringLiteral("POS账单尺寸"), m_size);
@@ -284,9 +282,10 @@ void TFsydsz::save()
 
 void TFsydsz::deleteCurrent()
 {
-    deleteCurrentRow(this, m_list, {QStringLiteral("收银点名称"), QStringLiteral("确定要删除收银点"), builtIn, gone},
-                     [this](qint64 id) { return deleteCashPoint(m_session, id); });
-    refresh();
+    // Nothing deleted (No, a built-in row): the list and its cursor stay.
+    if (deleteCurrentRow(this, m_list, {QStringLiteral("收银点名称"), QStringLiteral("确定要删除收银点"), builtIn, gone},
+                     [this](qint64 id) { return deleteCashPoint(m_session, id); }))
+        refresh();
 }
 
 } // namespace backdesk::settings

@@ -50,14 +50,14 @@ TFxtcs::TFxtcs(signin::Session &session, QWidget *parent) : QDialog(parent), m_s
 
     m_hour = new QLineEdit;
     m_hour->setObjectName(QStringLiteral("营业时间"));
-    m_hour->setMaxLength(5);
+    kit::limitText(m_hour, 5, QStringLiteral("营业时间"));
     m_memberCount = new kit::DigitEdit(6);
     m_memberCount->setObjectName(QStringLiteral("前台显示会员数量"));
     m_footerPosition = new kit::DigitEdit(6);
     m_footerPosition->setObjectName(QStringLiteral("页脚位置"));
     m_slogan = new QLineEdit;
     m_slogan->setObjectName(QStringLiteral("广告语"));
-    m_slogan->setMaxLength(100);
+    kit::limitText(m_slogan, 100, QStringLiteral("广告语"));
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("营业时间：")), 0, 0);
     fields->addWidget(m_hour, 0, 1);

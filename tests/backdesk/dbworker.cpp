@@ -4,6 +4,11 @@
 //
 //     dbworker DIR ops N CARD   N recharges of 1 yuan; prints each serial
 //                               number once its operation is committed
+//     dbworker DIR timed CARD MS  recharges of 1 yuan, MS apart, until
+//                               killed (a busy till); prints "ok <ms>" per
+//                               committed operation, the ms it took from
+//                               begin to commit (waits for the write lock
+//                               included)
 //     dbworker DIR hold CARD    opens the folder, prints "ready <rows>", waits
 //                               for a line on stdin, then prints "rows <rows>"
 //                               and "serial <n>" of one more recharge
@@ -13,6 +18,8 @@
 #include "store/store.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -60,6 +67,15 @@ int main(int argc, char **argv)
             for (int i = 0; i < n; ++i)
                 say(QString::number(recharge(s, args.value(4))));
             return 0;
+        }
+        if (args.value(2) == QLatin1String("timed")) {
+            QElapsedTimer took;
+            for (;;) {
+                took.start();
+                recharge(s, args.value(3));
+                say(QStringLiteral("ok %1").arg(took.elapsed()));
+                QThread::msleep(args.value(4).toULong());
+            }
         }
         if (args.value(2) == QLatin1String("hold")) {
             say(QStringLiteral("ready %1").arg(rows(s)));

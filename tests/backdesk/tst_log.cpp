@@ -91,24 +91,31 @@ void LogTest::rowsOfBothPrograms()
 void LogTest::closingKeys_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("letter") << int(Qt::Key_A) << "a";
-    QTest::newRow("digit") << int(Qt::Key_5) << "5";
-    QTest::newRow("Enter") << int(Qt::Key_Return) << "\r";
-    QTest::newRow("Esc") << int(Qt::Key_Escape) << "\x1b";
+    QTest::addColumn<QString>("focus"); // "opening": where the screen puts it, "list", "export"
+    const QList<std::pair<const char *, int>> keys{
+        {"letter", Qt::Key_A}, {"digit", Qt::Key_5}, {"Enter", Qt::Key_Return}, {"Esc", Qt::Key_Escape}};
+    for (const QString focus : {QStringLiteral("opening"), QStringLiteral("list"), QStringLiteral("export")})
+        for (const auto &[name, key] : keys)
+            QTest::addRow("%s, focus %s", name, qPrintable(focus)) << key << focus;
 }
 
 void LogTest::closingKeys()
 {
     QFETCH(int, key);
-    QFETCH(QString, text);
+    QFETCH(QString, focus);
     store::writeLog(data->store(), QStringLiteral("x"), QStringLiteral("管理员"), QStringLiteral("财务室"));
     screen->show();
     screen->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(screen.get()));
-    screen->grid()->view()->setFocus();
-    QTest::keyClick(screen->grid()->view(), Qt::Key(key));
-    Q_UNUSED(text);
+    if (focus == QLatin1String("list"))
+        screen->grid()->view()->setFocus();
+    else if (focus == QLatin1String("export"))
+        for (QPushButton *b : screen->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("导出EXECL"))
+                b->setFocus();
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key));
     QTRY_VERIFY(!screen->isVisible());
     // Arrow keys move in the list and leave it open.
     screen->show();

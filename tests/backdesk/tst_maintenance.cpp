@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -87,6 +88,10 @@ private slots:
     void restoreRefusesWhatIsNotMemberData();
     void backupWhileAnotherProcessWrites();
     void restoreWhileAnotherProcessHoldsItsConnection();
+    void batchedDeletion_data();
+    void batchedDeletion();
+    void stoppedClearThroughTheScreen();
+    void clearingAMillionRowsLetsAnotherWorkstationWrite();
 
 private:
     // Opens the screen as the main menu does, for the given operator.
@@ -96,6 +101,9 @@ private:
     void addJournal(qint64 serial, const QString &time);
     // A table of filler pages in the file, so that a copy takes several steps.
     static void addFiller(const QString &path);
+    // n journal rows of 2020 with the serial numbers first .. first+n-1, in
+    // one statement.
+    void addOldJournal(int n, qint64 first = 1);
     QString live() const { return data->store().filePath(store::dataFiles().first()); }
 
     std::unique_ptr<testing::DataSet> data;
@@ -166,6 +174,20 @@ void MaintenanceTest::addJournal(qint64 serial, const QString &time)
         .bind(QStringLiteral(":kh"), card)
         .bind(QStringLiteral(":sj"), time)
         .exec();
+}
+
+void MaintenanceTest::addOldJournal(int n, qint64 first)
+{
+    store::Transaction tx(data->store());
+    store::Query(data->store(),
+                 QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i+1<%1) "
+                                "insert into 储值流水表 (流水号,会员卡号,收银时间,标志,充值金额) "
+                                "select %2+i,'%3',datetime('2020-01-01', '+'||(i%86400)||' seconds'),'充值',10 from n")
+                     .arg(n)
+                     .arg(first)
+                     .arg(card))
+        .exec();
+    tx.commit();
 }
 
 void MaintenanceTest::addFiller(const QString &path)
@@ -541,10 +563,10 @@ void MaintenanceTest::restoreRefusesWhatIsNotMemberData_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("told"); // a part of the message
-    QTest::newRow("text file") << "text" << "不是会员数据文件";
+    QTest::newRow("text file") << "text" << "不是会员数据文件，不能用于还原。\n（这不是数据库文件）";
     QTest::newRow("empty file") << "empty" << "没有表“会员表”";
     QTest::newRow("another data file") << "logod" << "没有表“会员表”";
-    QTest::newRow("truncated copy") << "truncated" << "";
+    QTest::newRow("truncated copy") << "truncated" << "已经损坏，不能用于还原。";
     QTest::newRow("journal without a column") << "column" << "表“储值流水表”缺少字段：说明";
     QTest::newRow("the live file itself") << "live" << "正在使用的会员数据文件";
     QTest::newRow("no such file") << "missing" << "不存在";
@@ -595,6 +617,12 @@ void MaintenanceTest::restoreRefusesWhatIsNotMemberData()
     QCOMPARE(script->texts().size(), 2);
     const QString message = script->last();
     QVERIFY2(message.contains(told) && message != QStringLiteral("还原数据库成功"), qPrintable(message));
+    // Said in Chinese: no letters beside the file's name (the engine's own
+    // English text goes to the log only).
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    QString words = message;
+    words.remove(QDir::toNativeSeparators(path)).remove(QFileInfo(path).fileName());
+    QVERIFY2(!words.contains(latin), qPrintable(message));
     // Nothing changed.
     QCOMPARE(journalSerials().size(), 3);
     QCOMPARE(value(QStringLiteral("select count(*) from 会员表")), QStringLiteral("1"));
@@ -695,6 +723,165 @@ void MaintenanceTest::restoreWhileAnotherProcessHoldsItsConnection()
     QCOMPARE(worker.exitCode(), 0);
     QCOMPARE(journalSerials().size(), 6);
     QCOMPARE(value(QStringLiteral("select cast(金额 as integer) from 会员表")), QStringLiteral("56"));
+}
+
+// ---- deleting journal rows in batches ---------------------------------------------------
+
+void MaintenanceTest::batchedDeletion_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<int>("stop");  // -1: run to the end, 0: at once, 1: after the first batch
+    QTest::addColumn<int>("left");  // old rows left
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("logged");
+    const int all = 3 * journalBatch + 5;
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QTest::newRow("clear, to the end") << false << -1 << 0 << QStringLiteral("9000")
+                                       << QStringLiteral("清除了") + date + QStringLiteral("前的数据");
+    QTest::newRow("clear, stopped after a batch")
+        << false << 1 << all - journalBatch << QStringLiteral("9000")
+        << QStringLiteral("清除了%1前的部分数据（%2条，已中止）").arg(date).arg(journalBatch);
+    QTest::newRow("clear, stopped before the first") << false << 0 << all << QStringLiteral("9000") << QString();
+    QTest::newRow("reset, to the end") << true << -1 << 0 << QStringLiteral("0")
+                                       << QStringLiteral("进行了流水号归零操作！");
+    QTest::newRow("reset, stopped after a batch")
+        << true << 1 << all - journalBatch << QStringLiteral("9000")
+        << QStringLiteral("流水号归零中止：删除了%1条流水，流水号没有归零").arg(journalBatch);
+}
+
+void MaintenanceTest::batchedDeletion()
+{
+    QFETCH(bool, reset);
+    QFETCH(int, stop);
+    QFETCH(int, left);
+    QFETCH(QString, counter);
+    QFETCH(QString, logged);
+    session = std::make_unique<signin::Session>(signin::Session{
+        data->store(), *signin::Operator::load(data->store(), QStringLiteral("admin")), QStringLiteral("财务室")});
+    const int all = 3 * journalBatch + 5;
+    addOldJournal(all);
+    addJournal(9000, store::nowText());
+    store::Query(data->store(), QStringLiteral("update 系统参数表 set 流水号='9000'")).exec();
+
+    QList<int> seen;
+    auto progress = [&](int done, int total) {
+        if (seen.isEmpty() || seen.last() != done)
+            seen << done;
+        if (!reset)
+            [&] { QCOMPARE(total, all); }();
+        return stop < 0 || (stop == 1 && done == 0);
+    };
+    const Deleted d = reset ? backdesk::maintenance::resetSerial(*session, progress)
+                            : clearJournalBefore(*session, QDate::currentDate(), progress);
+    QCOMPARE(d.finished, stop < 0);
+    QCOMPARE(d.rows, reset && stop < 0 ? all + 1 : all - left);
+    // Progress starts at 0 and rises a batch at a time.
+    QCOMPARE(seen.first(), 0);
+    QCOMPARE(seen.last(), d.rows);
+    for (int i = 1; i < seen.size(); ++i)
+        QVERIFY(seen.at(i) > seen.at(i - 1));
+    QCOMPARE(value(QStringLiteral("select count(*) from 储值流水表 where 收银时间<'2021'")), QString::number(left));
+    QCOMPARE(value(QStringLiteral("select count(*) from 储值流水表 where 流水号=9000")),
+             reset && stop < 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    QCOMPARE(value(QStringLiteral("select 流水号 from 系统参数表")), counter);
+    QCOMPARE(data->log(), logged.isEmpty() ? QStringList()
+                                           : QStringList{QStringLiteral("严重警告|") + logged
+                                                         + QStringLiteral("|管理员|财务室")});
+}
+
+void MaintenanceTest::stoppedClearThroughTheScreen()
+{
+    addOldJournal(3 * journalBatch);
+    open();
+    screen->clearDate()->setDate(QDate::currentDate());
+    // The operator cancels once the first batch is done.
+    QString label;
+    screen->setCopyRunner([&](const QString &l, const auto &work) {
+        label = l;
+        return work([&](int done, int) { return done == 0; });
+    });
+    script->answer(true);
+    QTest::mouseClick(screen->clearButton(), Qt::LeftButton);
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(label, QStringLiteral("正在清除") + date + QStringLiteral("前的数据……"));
+    QCOMPARE(script->last(),
+             QStringLiteral("清除已中止：已删除%1条%2前的流水记录，其余的没有删除。").arg(journalBatch).arg(date));
+    QCOMPARE(value(QStringLiteral("select count(*) from 储值流水表")), QString::number(2 * journalBatch));
+    QVERIFY(screen->isVisible());
+    QCOMPARE(data->log().size(), 1);
+}
+
+void MaintenanceTest::clearingAMillionRowsLetsAnotherWorkstationWrite()
+{
+    const int million = 1000000;
+    QElapsedTimer clock;
+    clock.start();
+    addOldJournal(million);
+    store::Query(data->store(), QStringLiteral("update 系统参数表 set 流水号='%1'").arg(million)).exec();
+    qInfo("%d journal rows written in %lld ms", million, clock.elapsed());
+    session = std::make_unique<signin::Session>(signin::Session{
+        data->store(), *signin::Operator::load(data->store(), QStringLiteral("admin")), QStringLiteral("财务室")});
+
+    QProcess worker;
+    worker.start(QStringLiteral(DBWORKER), {data->folder(), QStringLiteral("timed"), card, QStringLiteral("50")});
+    QVERIFY(worker.waitForStarted());
+    QStringList lines;
+    QByteArray pending;
+    auto read = [&] {
+        worker.waitForReadyRead(0);
+        pending += worker.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const int at = int(pending.indexOf('\n'));
+            lines << QString::fromUtf8(pending.left(at));
+            pending.remove(0, at + 1);
+        }
+    };
+    auto waitFor = [&](int n) {
+        QElapsedTimer t;
+        t.start();
+        while (lines.size() < n && t.elapsed() < 60000) {
+            worker.waitForReadyRead(100);
+            read();
+        }
+    };
+    waitFor(5);
+    const int before = int(lines.size());
+    QVERIFY2(before >= 5, qPrintable(worker.readAllStandardError()));
+
+    clock.restart();
+    int batches = 0;
+    int last = 0;
+    const Deleted d = clearJournalBefore(*session, QDate::currentDate(), [&](int done, int) {
+        batches += done != last;
+        last = done;
+        read();
+        return true;
+    });
+    const qint64 clearing = clock.elapsed();
+    read();
+    const int during = int(lines.size()) - before;
+    waitFor(int(lines.size()) + 5);
+    worker.kill();
+    worker.waitForFinished();
+    read();
+
+    QVERIFY(d.finished);
+    QCOMPARE(d.rows, million);
+    qint64 longest = 0;
+    for (const QString &line : std::as_const(lines)) {
+        QVERIFY2(line.startsWith(QStringLiteral("ok ")), qPrintable(line));
+        longest = std::max(longest, line.mid(3).toLongLong());
+    }
+    qInfo("cleared %d rows in %d batches in %lld ms; the other workstation committed %d operations meanwhile, "
+          "its longest took %lld ms",
+          d.rows, batches, clearing, during, longest);
+    QVERIFY(during > 0);
+    QVERIFY2(longest < store::Store::busyTimeoutMs / 4, qPrintable(QString::number(longest)));
+    // Only the other workstation's rows are left, every one of them.
+    QCOMPARE(value(QStringLiteral("select count(*) from 储值流水表")), QString::number(lines.size()));
+    QCOMPARE(value(QStringLiteral("select min(流水号) from 储值流水表")), QString::number(million + 1));
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(data->log(), QStringList{QStringLiteral("严重警告|清除了") + date + QStringLiteral("前的数据|管理员|财务室")});
 }
 
 QTEST_MAIN(MaintenanceTest)

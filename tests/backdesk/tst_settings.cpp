@@ -63,6 +63,8 @@ private slots:
     void cardTypeAdd_data();
     void cardTypeAdd();
     void cardTypeAddRefusals();
+    void cardTypeDatesOutOfOrder_data();
+    void cardTypeDatesOutOfOrder();
     void cardTypeModify();
     void cardTypeWithUnusableValues();
     void cardTypeDeleteAndExpiredColour();
@@ -262,6 +264,14 @@ void SettingsTest::cashPointDelete()
     QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
     QCOMPARE(script->texts(), texts);
     QCOMPARE(rowOf(screen.list(), QStringLiteral("收银点名称"), name) < 0, deleted);
+    if (!deleted) {
+        // The cursor stays on the row, so a second 删除 means the same one.
+        QCOMPARE(screen.list()->currentRow(), rowOf(screen.list(), QStringLiteral("收银点名称"), name));
+        if (answer >= 0)
+            script->answer(false);
+        QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
+        QCOMPARE(script->last(), texts.last());
+    }
     QStringList log = logBefore;
     if (deleted)
         log << QStringLiteral("严重警告|删除了收银点二楼|管理员|财务室");
@@ -362,6 +372,66 @@ void SettingsTest::cardTypeAddRefusals()
     QVERIFY(!dialog->isVisible());
     QVERIFY(activate(&screen));
     QVERIFY(screen.addButton()->hasFocus());
+}
+
+void SettingsTest::cardTypeDatesOutOfOrder_data()
+{
+    QTest::addColumn<bool>("modify");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("add, end before start") << false << QDate(2026, 12, 12) << QDate(2020, 12, 13) << false;
+    QTest::newRow("add, one day") << false << QDate(2026, 12, 12) << QDate(2026, 12, 12) << true;
+    QTest::newRow("modify, end before start") << true << QDate(2026, 12, 12) << QDate(2026, 12, 11) << false;
+    QTest::newRow("modify, in order") << true << QDate(2020, 1, 1) << QDate(2026, 12, 11) << true;
+}
+
+void SettingsTest::cardTypeDatesOutOfOrder()
+{
+    QFETCH(bool, modify);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QFETCH(bool, saved);
+    TFklxsz screen(*session);
+    screen.show();
+    QDialog *dialog = nullptr;
+    CardTypeForm *f = nullptr;
+    QPushButton *confirm = nullptr;
+    if (modify) {
+        const int row = rowOf(screen.list(), QStringLiteral("卡名称"), QStringLiteral("普通储值卡"));
+        screen.list()->setCurrentRow(row);
+        emit screen.list()->rowActivated(row);
+        dialog = screen.modifyDialog();
+        f = screen.modifyDialog()->form();
+        confirm = screen.modifyDialog()->modifyButton();
+    } else {
+        QTest::mouseClick(screen.addButton(), Qt::LeftButton);
+        dialog = screen.addDialog();
+        f = screen.addDialog()->form();
+        f->name->insert(QStringLiteral("倒序卡"));
+        confirm = screen.addDialog()->addButton();
+    }
+    QVERIFY(activate(dialog));
+    QCOMPARE(confirm->text(), modify ? QStringLiteral("修改") : QStringLiteral("添加"));
+    f->start->setDate(start);
+    f->end->setDate(end);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    const QString sql = modify ? QStringLiteral("select * from 会员类型表 where 卡名称='普通储值卡'")
+                               : QStringLiteral("select * from 会员类型表 where 卡名称='倒序卡'");
+    if (saved) {
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(cell(sql, QStringLiteral("有效结束时间")).toString(), end.toString(QStringLiteral("yyyy-MM-dd")));
+        return;
+    }
+    QCOMPARE(script->last(), QStringLiteral("有效结束时间%1早于有效开始时间%2，请重新选择！")
+                                 .arg(end.toString(QStringLiteral("yyyy-MM-dd")), start.toString(QStringLiteral("yyyy-MM-dd"))));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(f->end->hasFocus());
+    if (modify)
+        QCOMPARE(cell(sql, QStringLiteral("有效结束时间")).toString(), QStringLiteral("2099-12-31"));
+    else
+        QVERIFY(!cell(sql, QStringLiteral("卡名称")).isValid());
+    QVERIFY(data->log().isEmpty());
 }
 
 void SettingsTest::cardTypeModify()

@@ -7,7 +7,13 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QAbstractFileIconProvider>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
@@ -36,6 +42,13 @@ void typeKeys(QWidget* w, const QString& text)
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
     }
+}
+
+// Pastes text into the field as the user does: clipboard and Ctrl+V.
+void pasteKeys(QWidget* w, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
 }
 
 // A sample screen: three fields in Enter order, a confirm button pressed by
@@ -116,6 +129,9 @@ private slots:
     void moneyFieldValue_data();
     void moneyFieldValue();
     void digitFieldAndPickers();
+    void refusedInputLeavesASign_data();
+    void refusedInputLeavesASign();
+    void hintIsNotShownForTheProgramsOwnText();
 };
 
 void InputTest::scriptRecordsTextsAndAnswers()
@@ -427,7 +443,7 @@ void InputTest::textFieldRefusesLongPaste()
 
     remark->clear();
     remark->insert(QStringLiteral("一二三"));
-    remark->insert(QString(50000, QLatin1Char('x')));  // a 50 KB paste
+    pasteKeys(remark, QString(50000, QLatin1Char('x')));  // a 50 KB paste
     QCOMPARE(remark->text(), QStringLiteral("一二三"));  // refused whole, nothing cut
     QTRY_COMPARE(script.texts().size(), 1);
     QVERIFY2(script.last().contains(QStringLiteral("备注说明")) && script.last().contains(QStringLiteral("5个字")),
@@ -455,6 +471,13 @@ void pressLater(QStringList* seen, const QString& press)
 
 void InputTest::qtOwnTextsAreChinese()
 {
+    // The file dialog's list follows the desktop's locale and Qt's file-type
+    // texts: Chinese whatever LANG said when the program started.
+    QCOMPARE(QLocale::system().language(), QLocale::Chinese);
+    QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    const QString when = QLocale::system().toString(QDateTime(QDate(2026, 12, 13), QTime(5, 32)), QLocale::ShortFormat);
+    QVERIFY2(!when.contains(QStringLiteral("Dec")), qPrintable(when));
+
     // The real boxes, not the scripted seam.
     QStringList seen;
     pressLater(&seen, QStringLiteral("否"));
@@ -536,6 +559,107 @@ void InputTest::digitFieldAndPickers()
     kit::DateEdit date(QDate(2009, 9, 9));
     kit::TimeEdit time(QTime(8, 0, 0));
     QCOMPARE(date.text() + " " + time.text(), QStringLiteral("2009-09-09 08:00:00"));
+}
+
+void InputTest::refusedInputLeavesASign_data()
+{
+    QTest::addColumn<QString>("kind");     // digits6, copies (one digit 1-9), money, count, text5
+    QTest::addColumn<QString>("before");   // the field's text first
+    QTest::addColumn<bool>("paste");       // typed key by key, or pasted whole
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("hint");     // the hint beside the field afterwards, empty: none
+    QTest::addColumn<QString>("message");  // a message box, empty: none
+
+    QTest::newRow("digit field: decimal point typed") << "digits6" << "" << false << "12.5" << "125" << "只能输入数字" << "";
+    QTest::newRow("digit field: a seventh digit typed") << "digits6" << "" << false << "1000801" << "100080"
+                                                        << "最多只能输入6位数字" << "";
+    QTest::newRow("digit field: too long a paste") << "digits6" << "12" << true << "12345" << "12"
+                                                   << "要粘贴5位数字，只能再输入4位，没有粘贴" << "";
+    QTest::newRow("digit field: paste that fits") << "digits6" << "12" << true << "3456" << "123456" << "" << "";
+    QTest::newRow("digit field: paste with a letter") << "digits6" << "" << true << "12a" << ""
+                                                      << "粘贴的内容不全是数字，没有粘贴" << "";
+    QTest::newRow("one digit 1-9: zero") << "copies" << "" << false << "0" << "" << "只能输入1到9" << "";
+    QTest::newRow("one digit 1-9: a second digit") << "copies" << "" << false << "23" << "2" << "只能输入一位数字" << "";
+    QTest::newRow("money: exponent") << "money" << "" << false << "1e5" << "15" << "只能输入数字和小数点" << "";
+    QTest::newRow("money: second point") << "money" << "" << false << "1.2.5" << "1.25" << "只能有一个小数点" << "";
+    QTest::newRow("money: third decimal") << "money" << "" << false << "1.255" << "1.25" << "最多两位小数" << "";
+    QTest::newRow("money: paste of an exponent") << "money" << "3" << true << "1e5" << "3"
+                                                 << "粘贴的内容不是金额，没有粘贴" << "";
+    QTest::newRow("money: good keys, no hint") << "money" << "" << false << "12.50" << "12.50" << "" << "";
+    QTest::newRow("count: decimal point") << "count" << "" << false << "12.5" << "125" << "只能输入数字（整数）" << "";
+    QTest::newRow("text: key at the bound") << "text5" << "" << false << "123456" << "12345" << "最多只能输入5个字" << "";
+    QTest::newRow("text: paste counts what is pasted and the room left")
+        << "text5" << "12" << true << "一二三四" << "12" << "要粘贴4个字，只能再输入3个字，没有粘贴"
+        << "备注说明最多只能输入5个字，要粘贴的内容有4个字，只能再输入3个字，没有粘贴。";
+}
+
+void InputTest::refusedInputLeavesASign()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, before);
+    QFETCH(bool, paste);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+    QFETCH(QString, hint);
+    QFETCH(QString, message);
+
+    kit::ScriptedMessages script;
+    QWidget window;
+    window.resize(400, 100);
+    QLineEdit* field = nullptr;
+    if (kind == "digits6") {
+        field = new kit::DigitEdit(6, &window);
+    } else if (kind == "copies") {
+        auto* d = new kit::DigitEdit(1, &window);
+        d->setDigits(QLatin1Char('1'), QLatin1Char('9'));
+        field = d;
+    } else if (kind == "money" || kind == "count") {
+        field = new kit::MoneyEdit(kind == "money" ? QStringLiteral("0.00") : QStringLiteral("0;(0)"), &window);
+    } else {
+        field = new QLineEdit(&window);
+        kit::limitText(field, 5, QStringLiteral("备注说明"));
+    }
+    field->setText(before);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    field->end(false);
+    QVERIFY(kit::shownHint(field).isEmpty());
+    if (paste)
+        pasteKeys(field, input);
+    else
+        typeKeys(field, input);
+    QCOMPARE(field->text(), after);
+    QCOMPARE(kit::shownHint(field), hint);
+    QCoreApplication::processEvents();
+    QCOMPARE(script.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!hint.isEmpty()) {
+        // The hint stands beside the field, inside the window.
+        auto* label = window.findChild<QLabel*>(QStringLiteral("kitHint"));
+        QVERIFY(label);
+        QVERIFY(window.rect().contains(label->geometry()));
+        QVERIFY(!label->geometry().intersects(field->geometry()));
+    }
+}
+
+void InputTest::hintIsNotShownForTheProgramsOwnText()
+{
+    QWidget window;
+    auto* postcode = new kit::DigitEdit(6, &window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Text loaded from the database that the field would not take: kept as
+    // it is, and no hint, whether the field has the focus or not.
+    postcode->setText(QStringLiteral("1000801"));
+    postcode->setFocus();
+    postcode->setText(QStringLiteral("10008X"));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(postcode->text(), QStringLiteral("10008X"));
+    QVERIFY(kit::shownHint(postcode).isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -46,7 +46,7 @@ public:
     {
         QString selected = fileTypes.value(0);
         const QString path = QFileDialog::getSaveFileName(
-            parent, QString(), proposedName, fileTypes.join(QStringLiteral(";;")), &selected);
+            parent, QStringLiteral("另存为"), proposedName, fileTypes.join(QStringLiteral(";;")), &selected);
         if (path.isEmpty())
             return {};
         return {path, std::max(0, int(fileTypes.indexOf(selected)))};
@@ -55,7 +55,7 @@ public:
     QString chooseOpenFile(QWidget* parent, const QString& proposedName,
                            const QStringList& fileTypes) override
     {
-        QFileDialog dialog(parent, QString(), QString(), fileTypes.join(QStringLiteral(";;")));
+        QFileDialog dialog(parent, QStringLiteral("打开"), QString(), fileTypes.join(QStringLiteral(";;")));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.selectFile(proposedName);
@@ -113,7 +113,7 @@ bool guard(QWidget* parent, const std::function<void()>& action)
     return false;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+Application::Application(int& argc, char** argv) : QApplication((useChineseDesktop(), argc), argv)
 {
     useChineseTexts();
 }

@@ -11,7 +11,11 @@
 #include <QLocale>
 #include <QProgressDialog>
 #include <QProxyStyle>
+#include <QHash>
+#include <QList>
 #include <QTranslator>
+
+#include <optional>
 
 namespace kit {
 
@@ -36,7 +40,50 @@ public:
     }
 };
 
+// Texts of Qt's file dialog that its Chinese translation file lacks (the
+// file types of the list: "Folder" and the like).
+class FileTypeTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts{
+            {"Folder", QStringLiteral("文件夹")},   {"File", QStringLiteral("文件")},
+            {"%1 File", QStringLiteral("%1 文件")}, {"Drive", QStringLiteral("驱动器")},
+            {"Shortcut", QStringLiteral("快捷方式")}, {"Alias", QStringLiteral("替身")},
+            {"Unknown", QStringLiteral("未知")},
+        };
+        return texts.value(QByteArray(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
 }  // namespace
+
+void useChineseDesktop()
+{
+    // Qt reads the desktop's locale from the environment once, the first
+    // time it is asked for it, and keeps it. The variables are set for that
+    // moment only: the C library (and with it Xlib's window captions) keeps
+    // the desktop's own locale, which is installed where a Chinese one may
+    // not be.
+    const char* names[] = {"LC_ALL", "LANG", "LANGUAGE"};
+    const char* chinese[] = {"zh_CN.UTF-8", "zh_CN.UTF-8", "zh_CN"};
+    QList<std::optional<QByteArray>> saved;
+    for (int i = 0; i < 3; ++i) {
+        saved << (qEnvironmentVariableIsSet(names[i]) ? std::optional<QByteArray>(qgetenv(names[i])) : std::nullopt);
+        qputenv(names[i], chinese[i]);
+    }
+    (void)QLocale::system();
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+}
 
 bool useChineseTexts()
 {
@@ -54,6 +101,7 @@ bool useChineseTexts()
                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
             if (loaded)
                 QCoreApplication::installTranslator(translator);
+            QCoreApplication::installTranslator(new FileTypeTexts(app));
         } else {
             loaded = !translator->isEmpty();
         }

@@ -42,9 +42,39 @@ sqlite3 *handleOf(Store &store)
     return h;
 }
 
+// What went wrong, in words for the operator. The engine's own (English)
+// text goes to the log only.
+QString reasonOf(int code, const char *engineText)
+{
+    qWarning("sqlite: %s (%d)", engineText ? engineText : "", code);
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("不是数据库文件");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("文件已经损坏");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被其他工作站使用");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("文件无法打开（文件夹不存在或没有权限）");
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有读写该文件的权限");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写文件时出错");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    default:
+        return QStringLiteral("数据库操作失败（错误代码%1）").arg(code);
+    }
+}
+
 QString errorOf(sqlite3 *db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return reasonOf(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }
 
 // A connection of our own to one file, closed on leaving the scope.
@@ -146,7 +176,7 @@ CopyResult copyPages(sqlite3 *source, sqlite3 *dest, const CopyProgress &progres
         return CopyResult::Cancelled;
     if (!stepError.isEmpty()) {
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            throw DbError(QStringLiteral("数据文件正被其他工作站使用，请稍后再试（%1）").arg(stepError));
+            throw DbError(QStringLiteral("数据文件正被其他工作站使用，请稍后再试。"));
         throw DbError(stepError);
     }
     if (finish != SQLITE_OK)
@@ -191,7 +221,7 @@ CopyResult backupMemberFile(Store &store, const QString &target, const CopyProgr
         // is the database as it stood at this moment.
         char *err = nullptr;
         if (sqlite3_exec(live, "begin; select count(*) from main.sqlite_master;", nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(err ? err : "");
+            const QString why = errorOf(live);
             sqlite3_free(err);
             sqlite3_exec(live, "rollback", nullptr, nullptr, nullptr);
             throw DbError(QStringLiteral("无法读取会员数据文件：%1").arg(why));
@@ -248,6 +278,8 @@ QString fileProblem(Store &store, const QString &path, const CopyProgress &progr
         return QStringLiteral("“%1”是正在使用的会员数据文件，不能用它本身还原。").arg(QDir::toNativeSeparators(path));
 
     const QString notMemberData = QStringLiteral("“%1”不是会员数据文件，不能用于还原。").arg(info.fileName());
+    const QString damaged = QStringLiteral("“%1”已经损坏，不能用于还原。").arg(info.fileName());
+    const QString cannotRead = QStringLiteral("无法读取“%1”，不能用于还原。\n（%2）").arg(info.fileName());
     try {
         File file(path, SQLITE_OPEN_READONLY);
         // The check reads every page: it reports as it goes and can be
@@ -262,11 +294,20 @@ QString fileProblem(Store &store, const QString &path, const CopyProgress &progr
                 *cancelled = true;
                 return {};
             }
-            return notMemberData + QStringLiteral("\n（%1）").arg(e.message());
+            switch (sqlite3_errcode(file.db())) {
+            case SQLITE_NOTADB:
+                return notMemberData + QStringLiteral("\n（这不是数据库文件）");
+            case SQLITE_CORRUPT:
+                return damaged;
+            default:
+                return cannotRead.arg(e.message());
+            }
         }
         sqlite3_progress_handler(file.db(), 0, nullptr, nullptr);
-        if (check != QStringList{QStringLiteral("ok")})
-            return QStringLiteral("“%1”已经损坏，不能用于还原。\n（%2）").arg(info.fileName(), check.value(0));
+        if (check != QStringList{QStringLiteral("ok")}) {
+            qWarning("integrity_check of %s: %s", qPrintable(path), qPrintable(check.value(0)));
+            return damaged;
+        }
 
         for (const QString &table : {memberTable, journalTable}) {
             const QStringList has = tableColumns(file.db(), table);
@@ -280,7 +321,7 @@ QString fileProblem(Store &store, const QString &path, const CopyProgress &progr
                 return notMemberData + QStringLiteral("\n（表“%1”缺少字段：%2）").arg(table, missing.join(QStringLiteral("、")));
         }
     } catch (const DbError &e) {
-        return notMemberData + QStringLiteral("\n（%1）").arg(e.message());
+        return cannotRead.arg(e.message());
     }
     return {};
 }

@@ -18,10 +18,15 @@
 
 namespace kit {
 
+// Every field below refuses what it cannot take without losing a sign of it:
+// a refused key or paste leaves the field as it was, rings the bell and shows
+// a short hint beside the field (showHint), so a cashier notices before
+// confirming. A paste is refused whole, never cut.
+//
 // A numeric field. It takes digits and at most one decimal point with two
 // decimals ("0.00" and "0.0" patterns) or digits only ("0;(0)"), typed or
-// pasted; any other key is ignored and a paste holding anything else is
-// refused whole, so an exponent ("1e5"), a sign, a thousands separator or a
+// pasted; any other key is refused with a hint and a paste holding anything
+// else is refused whole, so an exponent ("1e5"), a sign, a thousands separator or a
 // full-width digit never gets in. When the field is left, the text is shown
 // in the field's pattern without changing the amount ("12" becomes "12.00").
 // Upper bounds are checked where the amount is read (store::parseAmount).
@@ -57,18 +62,28 @@ private:
     QValidator* refused_;
 };
 
-// A field that takes only the digits 0-9, at most maxLength of them.
+// A field that takes only the digits 0-9, at most maxLength of them. Do not
+// call setMaxLength() on it: QLineEdit would cut a paste at that length.
 class DigitEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit DigitEdit(int maxLength, QWidget* parent = nullptr);
+    // Takes only the digits first to last ('1', '9' for a number of copies).
+    void setDigits(QChar first, QChar last);
 };
 
 // Bounds a plain text field to maxChars characters (what its column and the
-// lists showing it hold). Typing stops at the bound; a paste that would go
-// beyond it is refused whole, with a message naming the field, instead of
-// being cut. The field must not have a validator of its own.
+// lists showing it hold). A key at the bound is refused with a hint; a paste
+// that would go beyond it is refused whole, with a message naming the field
+// and saying how long the paste was and how much room was left, instead of
+// being cut. The field must not have a validator or maximum length of its own.
 void limitText(QLineEdit* field, int maxChars, const QString& caption);
+
+// Rings the bell and shows `text` for a few seconds in a small hint beside
+// `field` (one hint per window, replaced by the next).
+void showHint(QLineEdit* field, const QString& text);
+// The text of the hint now shown in widget's window, or empty text.
+QString shownHint(const QWidget* widget);
 
 // A date picker showing yyyy-MM-dd, with a calendar popup.
 class DateEdit : public QDateEdit {

@@ -25,6 +25,12 @@ namespace kit {
 // file could not be loaded (the program still runs, with English buttons).
 bool useChineseTexts();
 
+// Makes the desktop's locale Chinese for this program, whatever LANG or
+// LC_ALL say, so Qt's own widgets that follow the desktop (the file dialog's
+// file types, dates and sizes) show Chinese forms too. Must run before the
+// application object is made; kit::Application does.
+void useChineseDesktop();
+
 // The caption of plain message boxes. Window captions stay exactly as each
 // screen sets them: the title is not appended to them.
 void setApplicationTitle(const QString& title);
