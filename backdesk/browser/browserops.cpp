@@ -70,7 +70,7 @@ std::optional<PagedStatement> membersStatement(const MemberFilter &f)
         if (!searchFields().contains(field))
             return std::nullopt;
         s.sql += QStringLiteral("\nand %1 like :nr").arg(field) + store::likeEscape;
-        s.binds << qMakePair(QStringLiteral(":nr"), QVariant(store::likePattern(text)));
+        s.binds << qMakePair(QStringLiteral(":nr"), QVariant(store::likeContains(text)));
     }
     return s;
 }
@@ -88,7 +88,7 @@ PagedStatement newCardsStatement(const QString &from, const QString &to, const Q
         + store::likeEscape + QStringLiteral(" and exists (select 1 from 储值流水表 j where j.会员卡号=m.卡号)");
     s.binds = {{QStringLiteral(":sj1"), from},
                {QStringLiteral(":sj2"), to},
-               {QStringLiteral(":zbh"), store::likePattern(ownNumber)}};
+               {QStringLiteral(":zbh"), store::likeContains(ownNumber)}};
     s.key = QStringLiteral("卡号");
     addType(s, type);
     return s;
@@ -103,7 +103,7 @@ PagedStatement journalStatement(Journal kind, const QString &from, const QString
         + store::likeEscape + QStringLiteral(" and 标志=:bz");
     s.binds = {{QStringLiteral(":sj1"), from},
                {QStringLiteral(":sj2"), to},
-               {QStringLiteral(":zbh"), store::likePattern(ownNumber)},
+               {QStringLiteral(":zbh"), store::likeContains(ownNumber)},
                {QStringLiteral(":bz"), kind == Journal::Recharges ? QStringLiteral("充值") : QStringLiteral("消费")}};
     s.key = QStringLiteral("流水号");
     addType(s, type);
@@ -116,7 +116,7 @@ PagedStatement birthdaysStatement(const QString &month, const QString &fromDay, 
                                   const QString &type)
 {
     PagedStatement s{QStringLiteral("select * from 会员表 where 生日月份 like :yf") + store::likeEscape,
-                     {{QStringLiteral(":yf"), store::likePattern(month)}},
+                     {{QStringLiteral(":yf"), store::likeContains(month)}},
                      QStringLiteral("id")};
     if (!fromDay.isEmpty() && !toDay.isEmpty()) {
         s.sql += QStringLiteral(" and (生日日期 between :rq1 and :rq2)");

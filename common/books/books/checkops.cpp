@@ -52,29 +52,6 @@ const QString gapsSql = QStringLiteral(
 const QString aboveSql = QStringLiteral(
     "select 流水号, 会员卡号 from 储值流水表 where 流水号>:lsh order by 流水号");
 
-// A read transaction: every statement in it sees the same moment. Other
-// workstations' writes wait (up to the busy timeout) while it is open, so
-// it is kept to the reads alone.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(store::Store &s) : m_store(s)
-    {
-        store::Query(m_store, QStringLiteral("begin")).exec();
-    }
-    ~ReadTransaction()
-    {
-        try {
-            store::Query(m_store, QStringLiteral("commit")).exec();
-        } catch (...) {
-        }
-    }
-    ReadTransaction(const ReadTransaction &) = delete;
-    ReadTransaction &operator=(const ReadTransaction &) = delete;
-
-private:
-    store::Store &m_store;
-};
-
 struct Member {
     QString card, own;
     bool countCard = false;
@@ -140,7 +117,7 @@ CheckResult checkData(store::Store &s, const CheckProgress &progress)
     bool anyDeleted = false;
     QString cleared;
     {
-        ReadTransaction read(s);
+        store::ReadTransaction read(s);
         if (!step(0, "读取会员记录"))
             return result;
         store::Query m(s, QStringLiteral("select 卡号,自编号,是记次卡,金额,充值总额,赠送总额,消费总额,误收总额,"

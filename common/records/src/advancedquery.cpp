@@ -57,7 +57,7 @@ MemberStatement advancedStatement(const AdvancedConditions& c)
             continue;
         st.sql += QStringLiteral("\nand %1 like %2").arg(QString::fromUtf8(column), QString::fromUtf8(param))
             + store::likeEscape;
-        st.binds << qMakePair(QString::fromUtf8(param), QVariant(store::likePattern(text.trimmed())));
+        st.binds << qMakePair(QString::fromUtf8(param), QVariant(store::likeContains(text.trimmed())));
     }
     if (c.cardType != allCardTypes) {
         st.sql += QStringLiteral("\nand 协议名称=:xymc");

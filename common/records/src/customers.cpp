@@ -69,7 +69,7 @@ QList<QVariantList> searchCustomers(store::Store& store, const QString& column, 
     // The column name comes from the fixed list above, never from the user.
     return listOf(store, listSelect + QStringLiteral(" where %1 like :text").arg(c) + store::likeEscape
                              + QStringLiteral(" order by id"),
-                  store::likePattern(text));
+                  store::likeContains(text));
 }
 
 QList<QVariantList> duplicateCustomers(store::Store& store, Duplicates kind)

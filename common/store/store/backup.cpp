@@ -147,6 +147,16 @@ QStringList tableColumns(sqlite3 *db, const QString &table)
     return out;
 }
 
+// The column names of a table of the live member file.
+QStringList liveColumns(Store &store, const QString &table)
+{
+    QStringList out;
+    Query q(store, QStringLiteral("select name from pragma_table_info(:t, 'main')"));
+    for (const QVariantList &r : q.bind(QStringLiteral(":t"), table).execValues().values())
+        out << r.value(0).toString();
+    return out;
+}
+
 // Runs a backup from (source, "main") to (dest, "main") slice by slice,
 // reporting progress. The backup object is finished in every case; a
 // cancelled or failed backup leaves the destination as it was.
@@ -219,20 +229,8 @@ CopyResult backupMemberFile(Store &store, const QString &target, const CopyProgr
         // A read transaction on the live file, held from the first page to
         // the last: no other workstation can commit in between, so the copy
         // is the database as it stood at this moment.
-        char *err = nullptr;
-        if (sqlite3_exec(live, "begin; select count(*) from main.sqlite_master;", nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString why = errorOf(live);
-            sqlite3_free(err);
-            sqlite3_exec(live, "rollback", nullptr, nullptr, nullptr);
-            throw DbError(QStringLiteral("无法读取会员数据文件：%1").arg(why));
-        }
-        try {
-            result = copyPages(live, copy.db(), progress, copy.db());
-        } catch (...) {
-            sqlite3_exec(live, "rollback", nullptr, nullptr, nullptr);
-            throw;
-        }
-        sqlite3_exec(live, "rollback", nullptr, nullptr, nullptr);
+        ReadTransaction read(store);
+        result = copyPages(live, copy.db(), progress, copy.db());
     }
     if (result == CopyResult::Cancelled)
         return result;
@@ -314,7 +312,7 @@ QString fileProblem(Store &store, const QString &path, const CopyProgress &progr
             if (has.isEmpty())
                 return notMemberData + QStringLiteral("\n（没有表“%1”）").arg(table);
             QStringList missing;
-            for (const QString &c : tableColumns(handleOf(store), table))
+            for (const QString &c : liveColumns(store, table))
                 if (!has.contains(c, Qt::CaseInsensitive))
                     missing << c;
             if (!missing.isEmpty())

@@ -10,6 +10,13 @@ QString Dialect::insertReturningId(const QString &insert, const QString &idColum
     return insert + QStringLiteral(" returning ") + idColumn;
 }
 
+QStringList SqliteDialect::beginRead() const
+{
+    // A plain begin takes no lock until the first read; reading the member
+    // file's catalogue takes the shared lock, and with it the moment.
+    return {QStringLiteral("begin"), QStringLiteral("select count(*) from main.sqlite_master")};
+}
+
 QString SqliteDialect::beginWrite() const
 {
     // The write lock at once, before anything is read that will be written
@@ -90,8 +97,8 @@ QString likeContains(const QString &text)
     out.reserve(text.size() + 4);
     out += u'%';
     for (const QChar c : text) {
-        if (c == likeEscape || c == u'%' || c == u'_')
-            out += likeEscape;
+        if (c == likeEscapeChar || c == u'%' || c == u'_')
+            out += likeEscapeChar;
         out += c;
     }
     out += u'%';

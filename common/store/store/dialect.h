@@ -11,6 +11,7 @@
 // the C collation, ids as identity columns, "begin" plus row locks instead of
 // one write lock, "ilike" for the search.
 #include <QString>
+#include <QStringList>
 
 namespace store {
 
@@ -27,6 +28,9 @@ public:
     // lock keeps another workstation from changing what this one reads and
     // writes back.
     virtual QString beginWrite() const = 0;
+    // The statements that start a read of one consistent moment: the first
+    // begins the transaction, the rest (if any) fix the moment at once.
+    virtual QStringList beginRead() const = 0;
 
     // A case-insensitive search of expression for the pattern bound to param
     // (made by likeContains()): "姓名 like :nr escape '\'".
@@ -66,6 +70,7 @@ class SqliteDialect final : public Dialect {
 public:
     QString engineName() const override { return QStringLiteral("SQLite"); }
     QString beginWrite() const override;
+    QStringList beginRead() const override;
     QString like(const QString &expression, const QString &param) const override;
     QString idColumn() const override;
     QString moneyType() const override;
@@ -81,7 +86,7 @@ public:
 };
 
 // The escape character of every like pattern the store's statements use.
-inline constexpr char16_t likeEscape = u'\\';
+inline constexpr char16_t likeEscapeChar = u'\\';
 
 // A like pattern that finds text as it is anywhere in a value: the user's %
 // and _ and the escape character itself are escaped, so they match only

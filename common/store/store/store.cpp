@@ -496,6 +496,39 @@ Transaction::~Transaction()
     m_store.m_inTransaction = false;
 }
 
+ReadTransaction::ReadTransaction(Store &store) : m_store(store)
+{
+    if (m_store.m_inTransaction)
+        throw DbError(QStringLiteral("事务不能嵌套"));
+    const QStringList begin = m_store.dialect().beginRead();
+    m_store.execute(begin.first());
+    m_store.m_inTransaction = true;
+    try {
+        for (qsizetype i = 1; i < begin.size(); ++i)
+            m_store.execute(begin.at(i));
+    } catch (...) {
+        end();
+        throw;
+    }
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    end();
+}
+
+void ReadTransaction::end()
+{
+    m_store.m_inTransaction = false;
+    if (sqlite3_get_autocommit(m_store.m_handle))
+        return;
+    try {
+        m_store.execute(QStringLiteral("rollback"));
+    } catch (const Error &) {
+        // A read leaves nothing to undo.
+    }
+}
+
 void Transaction::commit()
 {
     if (!m_open)

@@ -122,6 +122,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class ReadTransaction;
     friend class Query;
     detail::Statement &statement(const QString &sql);
     // Runs a statement without a result worth keeping.
@@ -161,6 +162,22 @@ public:
 private:
     Store &m_store;
     bool m_open = false;
+};
+
+// A read of one consistent moment: every statement run while it is open sees
+// the data as they stood when it began, while other workstations go on
+// working (on SQLite their commits wait, up to the busy timeout, so keep it
+// to the reads alone). It ends when it leaves the scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Store &store);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    void end();
+    Store &m_store;
 };
 
 } // namespace store
