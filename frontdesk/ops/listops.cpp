@@ -5,10 +5,6 @@
 #include "store/store.h"
 #include "store/textforms.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace frontdesk {
 
 namespace {
@@ -35,32 +31,13 @@ QString likeText(const QString &text)
 
 ListRows runList(store::Store &s, const ListStatement &statement)
 {
-    // Read straight from the statement into plain rows: a list may hold many
+    // Plain rows rather than a record per row: a list may hold many
     // thousand rows, and a record object per row costs more than the query.
-    QSqlQuery q(s.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(statement.sql))
-        throw store::DbError(q.lastError().text(), statement.sql);
+    store::Query q(s, statement.sql);
     for (const auto &[name, value] : statement.binds)
-        q.bindValue(name, value);
-    if (!q.exec())
-        throw store::DbError(q.lastError().text(), statement.sql);
-    ListRows out;
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    for (int i = 0; i < n; ++i)
-        out.fields << rec.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        out.rows << std::move(row);
-    }
-    if (q.lastError().isValid())
-        throw store::DbError(q.lastError().text(), statement.sql);
-    q.finish();
-    return out;
+        q.bind(name, value);
+    q.execValues();
+    return {q.columns(), q.values()};
 }
 
 const QStringList &searchFields()

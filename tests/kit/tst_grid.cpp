@@ -74,7 +74,7 @@ private slots:
     void sortingByTitleClick_data();
     void sortingByTitleClick();
     void findWrapsAround();
-    void readsAQueryResult();
+    void readsAStatementResult();
     void longCellSqueezesNoColumn_data();
     void longCellSqueezesNoColumn();
 };
@@ -186,22 +186,20 @@ void GridTest::findWrapsAround()
     QCOMPARE(grid.currentRow(), 1);
 }
 
-void GridTest::readsAQueryResult()
+void GridTest::readsAStatementResult()
 {
     auto db = QSqlDatabase::addDatabase("QSQLITE", "grid");
     db.setDatabaseName(":memory:");
     QVERIFY(db.open());
     QSqlQuery q(db);
     QVERIFY(q.exec("create table t (卡号 text, 金额 real, 次数 integer)"));
-    QVERIFY(q.exec("insert into t values ('001', 12.5, 3), ('002', 7.25, null)"));
-    QVERIFY(q.prepare("select 卡号, 金额, 次数 as Expr2 from t where 金额 > ? order by 卡号"));
-    q.addBindValue(0);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY(q.exec("insert into t values ('001', 12.5, 3), ('002', 7.25, null), ('003', 0, 9)"));
 
     kit::DataGrid grid;
     grid.setColumns({{"卡号", "卡号", kit::footer::count()}, {"金额", "金额", kit::footer::sum()},
                      {"次数", "expr2", kit::footer::sum()}});
-    grid.setQuery(q);
+    QVERIFY(grid.setStatement(db, {"select 卡号, 金额, 次数 as Expr2 from t where 金额 > :least",
+                                   {{":least", 0}}, "卡号"}));
     QCOMPARE(grid.rowCount(), 2);
     QCOMPARE(column(grid, 1), (QStringList{"12.5", "7.25"}));
     QCOMPARE(grid.footerText(1), QStringLiteral("19.75"));
