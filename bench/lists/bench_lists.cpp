@@ -12,7 +12,7 @@
 #include "store/store.h"
 #include "store/textforms.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,7 +153,9 @@ struct Case {
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A widget application: the grid shows a progress window when reading
+    // the keys takes longer than a moment (a loaded machine).
+    QApplication app(argc, argv);
     const bench::Args args(app.arguments());
     const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000),
               repeat = args.number("--repeat", 20);

@@ -269,7 +269,7 @@ bool GridModel::scan(const Paged& paged, int orderField, Qt::SortOrder order, QW
             for (int c = 0; c < sumColumn.size(); ++c)
                 if (sumColumn[c] >= 0)
                     totals[c].add(cellNumber(values[sumColumn[c]]).value_or(0.0));
-            if (!shown && keys.size() % 256 == 0 && timer.elapsed() > 150) {
+            if (!shown && keys.size() % 256 == 0 && timer.elapsed() >= firstRowsAfter_) {
                 shown = true;
                 firstRows(keys);
             }
@@ -732,6 +732,19 @@ void GridModel::sortPaged(int field, Qt::SortOrder order)
     QStringList sums;
     if (!scan(*paged_, field, order, nullptr, keys, sums))
         return;
+    if (keys.size() != paged_->keys.size()) {
+        // Rows came or went on another workstation since the list was run:
+        // the list is laid out anew, with its new count and sums.
+        beginResetModel();
+        paged_->keys = std::move(keys);
+        paged_->sums = sums;
+        paged_->pages.clear();
+        paged_->recent.clear();
+        recompute();
+        endResetModel();
+        emit footerChanged();
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QHash<QString, int> wanted;  // old key -> new position, for the persistent rows only

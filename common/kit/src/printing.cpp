@@ -148,7 +148,7 @@ PrintOutcome printOnDefaultPrinter(const QPageLayout& layout,
 namespace {
 
 // The preview; `draw` returns false when the pages could not be drawn: the
-// output is dropped (nothing goes to a printer) and the preview closes.
+// preview then closes at once, before anything can be printed from it.
 void previewChecked(QWidget* parent, const QPageLayout& layout, const std::function<bool(PageRenderer&)>& draw,
                     const QString& windowTitle)
 {
@@ -163,8 +163,6 @@ void previewChecked(QWidget* parent, const QPageLayout& layout, const std::funct
             PageRenderer page(target);
             if (page.isActive())
                 drawn = draw(page);
-            if (!drawn)
-                target->abort();
         }
         if (!drawn)
             QTimer::singleShot(0, &dialog, &QDialog::reject);

@@ -162,6 +162,9 @@ public:
     // is cancelled the list stays as it was and false is returned. Throws
     // store::DbError when the statement fails (the list stays as it was).
     bool setStatement(const QSqlDatabase& db, const Statement& statement, QWidget* parent = nullptr);
+    // How long reading a statement's keys may take before its first rows are
+    // shown (the count and sums follow when all are read); 150 ms unless set.
+    void setFirstRowsAfter(int ms) { firstRowsAfter_ = ms; }
     // True while the rows come from a statement (setStatement).
     bool isPaged() const { return paged_ != nullptr; }
     // False when a row shown could not be read: the database failed, or the
@@ -219,6 +222,7 @@ private:
     QStringList footers_;
     std::function<RowColours(const Row&)> colourOf_;
     std::shared_ptr<Paged> paged_;
+    int firstRowsAfter_ = 150;
 };
 
 class DataGrid : public QWidget {
