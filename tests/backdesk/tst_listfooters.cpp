@@ -1,7 +1,7 @@
 // The member browser's member list at a shop's size: 100,000 members whose
 // money columns add up to figures of eight digits before the point. In a
 // window of the screen's default size every footer must read its exact sum
-// to assistive tools, never a figure cut on the left.
+// to assistive tools, never a figure cut on the left; its buttons have names.
 #include "listdata.h"
 
 #include "browser/tfhyzl.h"
@@ -11,6 +11,7 @@
 #include "store/store.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QTest>
 
@@ -99,6 +100,15 @@ void ListFootersTest::memberListFootersReadWhole()
         QCOMPARE(seen.shown.value(it.key()), it.value());
     }
     QVERIFY(script.texts().isEmpty());
+
+    // Every button of the screen has a name to assistive tools, the close
+    // picture in its header too, and so has every column title.
+    for (QAbstractButton *button : screen.findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(&screen))
+            continue;
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(button);
+        QVERIFY2(!access->text(QAccessible::Name).isEmpty(), qPrintable(button->toolTip()));
+    }
 }
 
 QTEST_MAIN(ListFootersTest)

@@ -264,8 +264,8 @@ bool GridModel::scan(const Paged& paged, int orderField, Qt::SortOrder order, QW
     bool shown = !firstRows;
     const bool done = paged.read->scan(
         summed,
-        [&](const QVariant& key, const QVariant* values) {
-            keys.push_back(key);
+        [&](QVariant& key, const QVariant* values) {
+            keys.push_back(std::move(key));
             for (int c = 0; c < sumColumn.size(); ++c)
                 if (sumColumn[c] >= 0)
                     totals[c].add(cellNumber(values[sumColumn[c]]).value_or(0.0));
@@ -571,24 +571,30 @@ QList<QVariantList> GridModel::bulkRows(int first, int end) const
     }
     if (wanted.isEmpty())
         wanted << p.keyField;
-    const QList<QVariantList> rows = p.read->rows(wanted, p.keys.data() + first, end - first);
-    QList<QVariantList> out;
-    out.reserve(end - first);
+    QList<QVariantList> rows = p.read->rows(wanted, p.keys.data() + first, end - first);
+    // When every column is in the result, the cells are the values read, in
+    // place; otherwise the missing columns are put in empty.
+    const bool whole = !at.contains(-1);
     int gone = 0;
-    for (const QVariantList& values : rows) {
+    for (QVariantList& values : rows) {
         if (values.isEmpty()) {
             ++gone;
+            continue;
+        }
+        if (whole) {
+            for (QVariant& v : values)
+                v = tableCell(v);
             continue;
         }
         QVariantList cells;
         cells.reserve(columns_.size());
         for (int c = 0; c < columns_.size(); ++c)
             cells << (at[c] < 0 ? QVariant(QString()) : tableCell(values.value(at[c])));
-        out << cells;
+        values = std::move(cells);
     }
     if (gone > 0)
         throw store::Error(changedRows(gone));
-    return out;
+    return rows;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const

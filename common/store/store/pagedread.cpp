@@ -248,7 +248,8 @@ bool PagedRead::scan(const QList<int> &values, const ScanRow &row, int orderFiel
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int i = 0; i < n; ++i)
                 cells[i] = rawValue(st, i + 1);
-            if (!row(rawValue(st, 0), cells.data()))
+            QVariant key = rawValue(st, 0);
+            if (!row(key, cells.data()))
                 return false;
         }
         if (rc != SQLITE_DONE)
@@ -263,7 +264,8 @@ bool PagedRead::scan(const QList<int> &values, const ScanRow &row, int orderFiel
     while (q.next()) {
         for (int i = 0; i < n; ++i)
             cells[i] = q.value(i + 1);
-        if (!row(q.value(0), cells.data())) {
+        QVariant key = q.value(0);
+        if (!row(key, cells.data())) {
             q.finish();
             return false;
         }

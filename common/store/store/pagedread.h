@@ -6,7 +6,7 @@
 //
 //     store::PagedRead read(db, {sql, {{":sj1", from}}, "流水号"});
 //     std::vector<QVariant> keys;
-//     read.scan({}, [&](const QVariant& key, const QVariant*) { keys.push_back(key); return true; });
+//     read.scan({}, [&](QVariant& key, const QVariant*) { keys.push_back(std::move(key)); return true; });
 //     QList<QVariantList> page = read.rows(keys.data(), 100);
 //
 // Every statement text built here wraps the caller's select as a named
@@ -49,10 +49,10 @@ public:
     // The place of the key in fields().
     int keyField() const { return m_keyField; }
 
-    // Told for each row: its key and the values of the fields asked for (in
-    // that order; numbers as double or qlonglong, texts as text, null as an
-    // invalid value). Returning false stops the pass.
-    using ScanRow = std::function<bool(const QVariant &key, const QVariant *values)>;
+    // Told for each row: its key (the callee may take it) and the values of
+    // the fields asked for (in that order; numbers as double or qlonglong,
+    // texts as text, null as an invalid value). Returning false stops the pass.
+    using ScanRow = std::function<bool(QVariant &key, const QVariant *values)>;
     // One pass over the statement's rows in list order, or ordered by the
     // field `orderField` (then by key) when it is not -1. Returns false when
     // `row` stopped it. Throws DbError when the rows cannot be read.
