@@ -191,6 +191,7 @@ bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement,
         const int total = int(paged->keys.size());
         paged->pages = std::move(paged_->pages);
         paged->recent = std::move(paged_->recent);
+        paged->failed = paged_->failed;
         if (total > shown)
             beginInsertRows({}, shown, total - 1);
         paged_ = paged;
