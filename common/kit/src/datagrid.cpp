@@ -265,11 +265,11 @@ bool GridModel::scan(const Paged& paged, int orderField, Qt::SortOrder order, QW
     bool shown = !firstRows;
     const bool done = paged.read->scan(
         summed,
-        [&](QVariant& key, const QVariant* values) {
+        [&](QVariant& key, const double* numbers) {
             keys.push_back(std::move(key));
             for (int c = 0; c < sumColumn.size(); ++c)
                 if (sumColumn[c] >= 0)
-                    totals[c].add(cellNumber(values[sumColumn[c]]).value_or(0.0));
+                    totals[c].add(numbers[sumColumn[c]]);
             if (!shown && keys.size() % 256 == 0 && timer.elapsed() >= firstRowsAfter_) {
                 shown = true;
                 firstRows(keys);

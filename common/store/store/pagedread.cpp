@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace store {
 
 namespace {
@@ -227,10 +229,53 @@ QList<QVariantList> PagedRead::read(Reader &reader, const QVariant *keys, int co
     return out;
 }
 
-bool PagedRead::scan(const QList<int> &values, const ScanRow &row, int orderField, bool descending) const
+namespace {
+
+// A text as a number: surrounding blanks ignored; 0 when it is not one.
+double textNumber(const QString &text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+
+double rawNumber(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, column);
+    case SQLITE_TEXT:
+        return textNumber(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                            sqlite3_column_bytes(st, column)));
+    default:
+        return 0.0;
+    }
+}
+
+double valueNumber(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return textNumber(v.toString());
+    case QMetaType::QByteArray:
+        return 0.0;
+    default: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && std::isfinite(d) ? d : 0.0;
+    }
+    }
+}
+
+} // namespace
+
+bool PagedRead::scan(const QList<int> &numbers, const ScanRow &row, int orderField, bool descending) const
 {
     QStringList select{quoted(m_fields[m_keyField])};
-    for (int f : values)
+    for (int f : numbers)
         select << quoted(m_fields.value(f));
     QString sql = QStringLiteral("select %1 from (%2) as %3").arg(select.join(QLatin1Char(',')), m_statement.sql, kList);
     if (orderField >= 0)
@@ -238,8 +283,8 @@ bool PagedRead::scan(const QList<int> &values, const ScanRow &row, int orderFiel
                    .arg(quoted(m_fields.value(orderField)),
                         descending ? QStringLiteral("desc") : QStringLiteral("asc"), quoted(m_fields[m_keyField]));
     Prepared p = prepare(m_db, sql, true, m_statement.sql);
-    const int n = int(values.size());
-    QVarLengthArray<QVariant, 16> cells(std::max(1, n));
+    const int n = int(numbers.size());
+    QVarLengthArray<double, 16> cells(std::max(1, n));
     if (p.raw) {
         sqlite3_stmt *st = p.raw.get();
         for (const auto &[name, value] : m_statement.binds)
@@ -247,7 +292,7 @@ bool PagedRead::scan(const QList<int> &values, const ScanRow &row, int orderFiel
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int i = 0; i < n; ++i)
-                cells[i] = rawValue(st, i + 1);
+                cells[i] = rawNumber(st, i + 1);
             QVariant key = rawValue(st, 0);
             if (!row(key, cells.data()))
                 return false;
@@ -263,7 +308,7 @@ bool PagedRead::scan(const QList<int> &values, const ScanRow &row, int orderFiel
         throw DbError(q.lastError().text(), m_statement.sql);
     while (q.next()) {
         for (int i = 0; i < n; ++i)
-            cells[i] = q.value(i + 1);
+            cells[i] = valueNumber(q.value(i + 1));
         QVariant key = q.value(0);
         if (!row(key, cells.data())) {
             q.finish();

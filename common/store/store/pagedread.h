@@ -6,7 +6,7 @@
 //
 //     store::PagedRead read(db, {sql, {{":sj1", from}}, "流水号"});
 //     std::vector<QVariant> keys;
-//     read.scan({}, [&](QVariant& key, const QVariant*) { keys.push_back(std::move(key)); return true; });
+//     read.scan({}, [&](QVariant& key, const double*) { keys.push_back(std::move(key)); return true; });
 //     QList<QVariantList> page = read.rows(keys.data(), 100);
 //
 // Every statement text built here wraps the caller's select as a named
@@ -49,14 +49,14 @@ public:
     // The place of the key in fields().
     int keyField() const { return m_keyField; }
 
-    // Told for each row: its key (the callee may take it) and the values of
-    // the fields asked for (in that order; numbers as double or qlonglong,
-    // texts as text, null as an invalid value). Returning false stops the pass.
-    using ScanRow = std::function<bool(QVariant &key, const QVariant *values)>;
+    // Told for each row: its key (the callee may take it) and the fields
+    // asked for as numbers, in that order (0 for an empty cell or a text that
+    // is not a number). Returning false stops the pass.
+    using ScanRow = std::function<bool(QVariant &key, const double *numbers)>;
     // One pass over the statement's rows in list order, or ordered by the
     // field `orderField` (then by key) when it is not -1. Returns false when
     // `row` stopped it. Throws DbError when the rows cannot be read.
-    bool scan(const QList<int> &values, const ScanRow &row, int orderField = -1, bool descending = false) const;
+    bool scan(const QList<int> &numbers, const ScanRow &row, int orderField = -1, bool descending = false) const;
 
     // The rows of `count` keys, each in the place of its key: every field of
     // the result, or only `wanted` (places in fields()) in that order. A key
