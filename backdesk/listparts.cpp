@@ -13,6 +13,7 @@ QToolButton *closePicture(QPushButton *returnButton)
     auto *close = new QToolButton;
     close->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     close->setToolTip(QStringLiteral("返回"));
+    close->setAccessibleName(QStringLiteral("返回"));
     close->setAutoRaise(true);
     QObject::connect(close, &QToolButton::clicked, returnButton, &QPushButton::click);
     return close;

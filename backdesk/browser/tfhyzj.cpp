@@ -86,7 +86,7 @@ void TFhyzj::load(const QString &ownNumber, const QString &name)
     }
     // A busy card has thousands of rows: they are read as they are shown.
     const PagedStatement st = browser::fundRecordStatement(ownNumber);
-    m_grid->setStatement(m_context.session.store.db(), {st.sql, st.binds, st.key});
+    m_grid->setStatement(m_context.session.store, {st.sql, st.binds, st.key});
 }
 
 } // namespace backdesk

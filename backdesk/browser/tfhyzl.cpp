@@ -641,7 +641,7 @@ void TFhyzl::showList(Tab tab, const browser::PagedStatement &statement)
 
 void TFhyzl::showList(Tab tab, const kit::Statement &statement)
 {
-    if (m_grids[tab]->setStatement(m_context.session.store.db(), statement))
+    if (m_grids[tab]->setStatement(m_context.session.store, statement))
         m_statements[tab] = statement;
 }
 

@@ -69,7 +69,7 @@ TFczrz::TFczrz(Context &context, QWidget *parent)
 void TFczrz::reload()
 {
     const PagedStatement st = operationLogStatement();
-    m_grid->setStatement(m_context.session.store.db(), {st.sql, st.binds, st.key});
+    m_grid->setStatement(m_context.session.store, {st.sql, st.binds, st.key});
 }
 
 void TFczrz::showEvent(QShowEvent *event)

@@ -12,7 +12,7 @@
 #include "store/store.h"
 #include "store/textforms.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,7 +134,7 @@ int bareList(sqlite3 *db, const ListStatement &s)
 int screenList(store::Store &s, kit::GridModel &model, const ListStatement &st)
 {
     if (st.sql.startsWith(QLatin1String("select id,"))) {
-        model.setStatement(s.db(), {st.sql, st.binds, QStringLiteral("id")});
+        model.setStatement(s, {st.sql, st.binds, QStringLiteral("id")});
         for (int r = 0; r < std::min(40, model.rowCount()); ++r)
             (void)model.data(model.index(r, 0), Qt::DisplayRole);
         return model.rowCount();
@@ -153,7 +153,9 @@ struct Case {
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A widget application: the grid shows a progress window when reading
+    // the keys takes longer than a moment (a loaded machine).
+    QApplication app(argc, argv);
     const bench::Args args(app.arguments());
     const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000),
               repeat = args.number("--repeat", 20);

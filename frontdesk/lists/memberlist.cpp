@@ -118,7 +118,7 @@ void MemberList::run(const ListStatement &statement)
     kit::guard(this, [&] {
         // Member lists may hold most of the shop's members: the grid reads
         // their keys and sums once and the rows a page at a time as shown.
-        if (!grid_->setStatement(desk_.store().db(), {statement.sql, statement.binds, QStringLiteral("id")}))
+        if (!grid_->setStatement(desk_.store(), {statement.sql, statement.binds, QStringLiteral("id")}))
             return;  // cancelled: the previous list stays
         if (grid_->rowCount() > 0)
             grid_->setCurrentRow(0);

@@ -2,12 +2,9 @@
 
 #include "store/errors.h"
 #include "store/query.h"
+#include "store/sqltext.h"
 #include "store/store.h"
 #include "store/textforms.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace frontdesk {
 
@@ -17,50 +14,17 @@ const QString kMemberColumns = QStringLiteral(
     "select id,卡号,自编号,协议名称,姓名,手机,金额,开卡额,充值总额,消费总额,有效次数,使用次数,失效时间,"
     "开卡人,状态,验证方式 from 会员表 where ");
 
-// A text searched for as itself inside like: its wildcards and the escape
-// character are escaped.
-QString likeText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return QLatin1Char('%') + out + QLatin1Char('%');
-}
-
 } // namespace
 
 ListRows runList(store::Store &s, const ListStatement &statement)
 {
-    // Read straight from the statement into plain rows: a list may hold many
+    // Plain rows rather than a record per row: a list may hold many
     // thousand rows, and a record object per row costs more than the query.
-    QSqlQuery q(s.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(statement.sql))
-        throw store::DbError(q.lastError().text(), statement.sql);
+    store::Query q(s, statement.sql);
     for (const auto &[name, value] : statement.binds)
-        q.bindValue(name, value);
-    if (!q.exec())
-        throw store::DbError(q.lastError().text(), statement.sql);
-    ListRows out;
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    for (int i = 0; i < n; ++i)
-        out.fields << rec.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        out.rows << std::move(row);
-    }
-    if (q.lastError().isValid())
-        throw store::DbError(q.lastError().text(), statement.sql);
-    q.finish();
-    return out;
+        q.bind(name, value);
+    q.execValues();
+    return {q.columns(), q.values()};
 }
 
 const QStringList &searchFields()
@@ -82,8 +46,8 @@ std::optional<ListStatement> searchStatement(const QString &field, const QString
     const int i = searchFields().indexOf(field);
     if (i < 0)
         return std::nullopt;
-    return ListStatement{kMemberColumns + searchFields().at(i) + QStringLiteral(" like :t escape '\\'"),
-                         {{QStringLiteral(":t"), likeText(text)}}};
+    return ListStatement{kMemberColumns + searchFields().at(i) + QStringLiteral(" like :t") + store::likeEscape,
+                         {{QStringLiteral(":t"), store::likeContains(text)}}};
 }
 
 ListStatement birthdayStatement(const QDate &today)

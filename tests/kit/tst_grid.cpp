@@ -1,7 +1,17 @@
 // The data grid: fields by name, footers, row colours, sorting, find.
 #include "kit/datagrid.h"
 
+#include "kit/export.h"
+#include "kit/messages.h"
+#include "kit/printing.h"
+#include "store/query.h"
+#include "store/store.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -63,6 +73,25 @@ void clickTitle(kit::DataGrid& grid, int c)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
+// The footer row to assistive tools: per column title, the figure shown
+// (Value) and the whole figure (Description).
+QHash<QString, QPair<QString, QString>> footerSeen(kit::DataGrid& grid)
+{
+    QHash<QString, QPair<QString, QString>> out;
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&grid);
+    for (int i = 0; access && i < access->childCount(); ++i) {
+        QAccessibleInterface* row = access->child(i);
+        if (!row || row->role() != QAccessible::Row)
+            continue;
+        for (int c = 0; c < row->childCount(); ++c) {
+            QAccessibleInterface* cell = row->child(c);
+            out.insert(cell->text(QAccessible::Name),
+                       {cell->text(QAccessible::Value), cell->text(QAccessible::Description)});
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 class GridTest : public QObject {
@@ -74,9 +103,14 @@ private slots:
     void sortingByTitleClick_data();
     void sortingByTitleClick();
     void findWrapsAround();
-    void readsAQueryResult();
+    void readsAStatementResult();
     void longCellSqueezesNoColumn_data();
     void longCellSqueezesNoColumn();
+    void unreadRowsAreMarkedAndRefused_data();
+    void unreadRowsAreMarkedAndRefused();
+    void footerFigureNeverCutSilently();
+    void titlesReachAssistiveToolsWithoutRows();
+    void yesNoColumnShownAsWords();
 };
 
 void GridTest::cellsAndFooters()
@@ -186,22 +220,18 @@ void GridTest::findWrapsAround()
     QCOMPARE(grid.currentRow(), 1);
 }
 
-void GridTest::readsAQueryResult()
+void GridTest::readsAStatementResult()
 {
-    auto db = QSqlDatabase::addDatabase("QSQLITE", "grid");
-    db.setDatabaseName(":memory:");
-    QVERIFY(db.open());
-    QSqlQuery q(db);
-    QVERIFY(q.exec("create table t (卡号 text, 金额 real, 次数 integer)"));
-    QVERIFY(q.exec("insert into t values ('001', 12.5, 3), ('002', 7.25, null)"));
-    QVERIFY(q.prepare("select 卡号, 金额, 次数 as Expr2 from t where 金额 > ? order by 卡号"));
-    q.addBindValue(0);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QTemporaryDir dir;
+    store::Store db(dir.path(), store::Store::Mode::Create);
+    store::Query(db, "create table t (卡号 text, 金额 real, 次数 integer)").exec();
+    store::Query(db, "insert into t values ('001', 12.5, 3), ('002', 7.25, null), ('003', 0, 9)").exec();
 
     kit::DataGrid grid;
     grid.setColumns({{"卡号", "卡号", kit::footer::count()}, {"金额", "金额", kit::footer::sum()},
                      {"次数", "expr2", kit::footer::sum()}});
-    grid.setQuery(q);
+    QVERIFY(grid.setStatement(db, {"select 卡号, 金额, 次数 as Expr2 from t where 金额 > :least",
+                                   {{":least", 0}}, "卡号"}));
     QCOMPARE(grid.rowCount(), 2);
     QCOMPARE(column(grid, 1), (QStringList{"12.5", "7.25"}));
     QCOMPARE(grid.footerText(1), QStringLiteral("19.75"));
@@ -250,6 +280,159 @@ void GridTest::longCellSqueezesNoColumn()
     // The remark column is capped; its whole text is the tooltip.
     QVERIFY(view->columnWidth(3) < fm.horizontalAdvance(remark));
     QCOMPARE(grid.model()->data(grid.model()->index(0, 3), Qt::ToolTipRole).toString(), remark);
+}
+
+void GridTest::unreadRowsAreMarkedAndRefused_data()
+{
+    // What a second connection does to the table after the list was run.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("mark");      // what an unread row shows
+    QTest::addColumn<bool>("told");         // a message says the list is incomplete
+    QTest::addColumn<QString>("refusal");   // part of the export's message
+    QTest::newRow("table dropped") << "drop table t" << "（未能读取）" << true << "未能从数据库读取";
+    QTest::newRow("row deleted") << "delete from t where id=900" << "（已更改，请重新查询）" << false
+                                 << "1行在查询之后已被更改或删除";
+}
+
+void GridTest::unreadRowsAreMarkedAndRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, mark);
+    QFETCH(bool, told);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    // The data files in a folder of their own, so the exports' folder shows
+    // whether a writer left a file behind.
+    const QString data = dir.filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    store::Store db(data, store::Store::Mode::Create);
+    store::Query(db, "create table t (id integer primary key, 名称 text, 金额 real)").exec();
+    {
+        store::Transaction tx(db);
+        for (int i = 0; i < 1000; ++i)
+            store::Query(db, "insert into t values (:id, :mc, 1.5)")
+                .bind(":id", i)
+                .bind(":mc", QStringLiteral("行%1").arg(i))
+                .exec();
+        tx.commit();
+    }
+    kit::ScriptedMessages script;
+    kit::DataGrid grid;
+    grid.resize(500, 300);
+    grid.setColumns({{"编号", "id", kit::footer::count(), kit::Sortable}, {"名称", "名称"},
+                     {"金额", "金额", kit::footer::sum()}});
+    QVERIFY(grid.setStatement(db, {"select id, 名称, 金额 from t", {}, "id"}));
+    grid.show();
+    QCOMPARE(grid.row(0).text("名称"), QStringLiteral("行0"));
+    {
+        auto other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(QDir(data).filePath("print.dll"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("other");
+
+    // A row read before stays; an unread one is marked, never blank data.
+    const QModelIndex unread = grid.model()->index(900, 0);
+    QCOMPARE(grid.model()->data(unread, Qt::DisplayRole).toString(), mark);
+    QCOMPARE(grid.model()->data(grid.model()->index(900, 2), Qt::DisplayRole).toString(), QString());
+    QVERIFY(!grid.model()->isRead(900));
+    QVERIFY(grid.model()->isRead(0));
+    QCOMPARE(grid.model()->data(grid.model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("行0"));
+    if (told)
+        QTRY_COMPARE(script.texts().size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(script.texts().size(), told ? 1 : 0);  // once, however often the rows are painted
+    if (told)
+        QVERIFY(script.last().contains(mark));
+
+    // Every writer refuses and leaves no file.
+    for (int type = 0; type < kit::exportFileTypes().size(); ++type) {
+        const QString path = dir.filePath(QStringLiteral("list.%1").arg(kit::exportExtension(type)));
+        script.saveAs(path, type);
+        QVERIFY(kit::exportGrid(&grid, grid, "列表").isEmpty());
+        QVERIFY2(script.last().startsWith("无法导出") && script.last().contains(refusal), qPrintable(script.last()));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    // The print preview refuses as well.
+    script.clear();
+    kit::previewGrid(&grid, grid, "列表");
+    QTRY_VERIFY(!script.texts().isEmpty());
+    QVERIFY2(script.last().startsWith("无法打印") && script.last().contains(refusal), qPrintable(script.last()));
+
+    if (told) {
+        // Sorting needs every key again: refused, the list keeps its order.
+        script.clear();
+        clickTitle(grid, 0);
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(script.last().contains("保持原来的顺序"));
+        QCOMPARE(grid.row(0).text("名称"), QStringLiteral("行0"));
+        QCOMPARE(grid.rowCount(), 1000);
+    }
+}
+
+void GridTest::footerFigureNeverCutSilently()
+{
+    kit::DataGrid grid;
+    grid.resize(400, 200);
+    grid.setColumns({{"卡类型", "卡类型", kit::footer::text("合计：")},
+                     {"消费总额", "消费总额", kit::footer::sum()},
+                     {"当前金额", "金额", kit::footer::sum()}});
+    grid.setRows({"卡类型", "消费总额", "金额"},
+                 {{"普通卡", 20524995.17, 48000000.0}, {"普通卡", 0.0, 62134.83}});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    auto seen = footerSeen(grid);
+    QCOMPARE(seen.value("卡类型"), qMakePair(QStringLiteral("合计："), QStringLiteral("合计：")));
+    QCOMPARE(seen.value("消费总额"), qMakePair(QStringLiteral("20524995.17"), QStringLiteral("20524995.17")));
+    QCOMPARE(seen.value("当前金额"), qMakePair(QStringLiteral("48062134.83"), QStringLiteral("48062134.83")));
+
+    // Narrowed by hand: the figure shown says it is cut, the whole one stays.
+    grid.view()->horizontalHeader()->resizeSection(1, 40);
+    seen = footerSeen(grid);
+    QVERIFY2(seen.value("消费总额").first.endsWith(QChar(0x2026)), qPrintable(seen.value("消费总额").first));
+    QVERIFY(seen.value("消费总额").first.size() < 12);
+    QCOMPARE(seen.value("消费总额").second, QStringLiteral("20524995.17"));
+}
+
+void GridTest::titlesReachAssistiveToolsWithoutRows()
+{
+    kit::DataGrid grid;
+    grid.resize(400, 200);
+    grid.setColumns(journalColumns());
+    grid.setRows(kFields, {});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QStringList titles;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid.view());
+    QVERIFY(table);
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface* child = table->child(i);
+        if (child && child->role() == QAccessible::ColumnHeader)
+            titles << child->text(QAccessible::Name);
+    }
+    QStringList expected;
+    for (const kit::Column& c : journalColumns())
+        expected << c.caption;
+    QCOMPARE(titles, expected);
+}
+
+void GridTest::yesNoColumnShownAsWords()
+{
+    kit::DataGrid grid;
+    grid.setColumns({{"卡号", "卡号"}, kit::yesNo({"稽核", "已稽核"})});
+    grid.setRows({"卡号", "已稽核"},
+                 {{"1", -1}, {"2", 0}, {"3", 1}, {"4", "1"}, {"5", QVariant()}, {"6", "0"}});
+    QCOMPARE(column(grid, 1), (QStringList{"是", "否", "是", "是", "", "否"}));
+    // An export keeps what is stored.
+    QVariantList exported;
+    for (const QVariantList& row : grid.table().rows)
+        exported << row.value(1);
+    QCOMPARE(exported, (QVariantList{qlonglong(-1), qlonglong(0), qlonglong(1), "1", "", "0"}));
+    QCOMPARE(grid.source().yesNo, (QList<bool>{false, true}));
 }
 
 int main(int argc, char** argv)

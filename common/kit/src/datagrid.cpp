@@ -1,9 +1,11 @@
 #include "kit/datagrid.h"
 
 #include "kit/keys.h"
+#include "kit/messages.h"
 #include "kit/numbers.h"
 #include "progress.h"
 #include "store/errors.h"
+#include "store/query.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -12,23 +14,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStyleOptionHeader>
 #include <QTableView>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <numeric>
@@ -47,12 +47,18 @@ TableSource TableSource::of(const Table& table)
     return s;
 }
 
+QString yesNoText(const QVariant& value)
+{
+    if (cellText(value).trimmed().isEmpty())
+        return {};
+    return store::isTrue(value) ? QStringLiteral("是") : QStringLiteral("否");
+}
+
 namespace {
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
+// What a row that could not be read shows in its first column.
+const QString kNotRead = QStringLiteral("（未能读取）");
+const QString kChanged = QStringLiteral("（已更改，请重新查询）");
 
 // Rows read per page, and pages kept: a screenful is a few dozen rows, so a
 // few thousand rows in memory cover scrolling back and forth.
@@ -65,34 +71,19 @@ constexpr int kKeptPages = 48;
 // pages read so far.
 struct GridModel::Paged {
     struct Page {
-        QList<QVariantList> records;
+        QList<QVariantList> records;  // an empty list: the row was not read
         QList<RowColours> colours;
+        bool failed = false;          // the database could not give the page
     };
-    QSqlDatabase db;
-    Statement statement;
+    std::shared_ptr<const store::PagedRead> read;
     QStringList fields;
     int keyField = -1;
     std::vector<QVariant> keys;
     QStringList sums;  // per column: the sum footer's text, empty otherwise
     bool complete = true;  // false while the keys are still being read
+    mutable bool failed = false;  // a page could not be read (told once)
     mutable QHash<int, Page> pages;
     mutable QList<int> recent;  // page numbers, most recently used last
-    mutable std::unique_ptr<QSqlQuery> pageQuery;
-    mutable std::unique_ptr<QSqlQuery> bulkQuery;  // for the columns shown now
-
-    QString pageSql() const
-    {
-        QString in;
-        for (int i = 0; i < kPageRows; ++i)
-            in += (i ? QStringLiteral(",:k%1") : QStringLiteral(":k%1")).arg(i);
-        return QStringLiteral("select * from (%1) where %2 in (%3)")
-            .arg(statement.sql, quoted(statement.key), in);
-    }
-    void bindStatement(QSqlQuery& q) const
-    {
-        for (const auto& [name, value] : statement.binds)
-            q.bindValue(name, value);
-    }
 };
 
 // ---------------------------------------------------------------- Row
@@ -136,50 +127,12 @@ void GridModel::setColumns(const QList<Column>& columns)
     emit footerChanged();
 }
 
-void GridModel::setQuery(QSqlQuery& query)
-{
-    QStringList fields;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.fieldName(i);
-    QList<QVariantList> rows;
-    bool more = query.isValid() || query.next();
-    while (more) {
-        QVariantList values;
-        values.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            values << query.value(i);
-        rows << values;
-        more = query.next();
-    }
-    setRows(fields, rows);
-}
-
-bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement, QWidget* parent)
+bool GridModel::setStatement(store::Store& store, const Statement& statement, QWidget* parent)
 {
     auto paged = std::make_shared<Paged>();
-    paged->db = db;
-    paged->statement = statement;
-    // The page statement, run once with no key, names the result's fields.
-    paged->pageQuery = std::make_unique<QSqlQuery>(db);
-    QSqlQuery& q = *paged->pageQuery;
-    q.setForwardOnly(true);
-    if (!q.prepare(paged->pageSql()))
-        throw store::DbError(q.lastError().text(), statement.sql);
-    paged->bindStatement(q);
-    for (int i = 0; i < kPageRows; ++i)
-        q.bindValue(QStringLiteral(":k%1").arg(i), QVariant());
-    if (!q.exec())
-        throw store::DbError(q.lastError().text(), statement.sql);
-    const QSqlRecord record = q.record();
-    for (int i = 0; i < record.count(); ++i) {
-        paged->fields << record.fieldName(i);
-        if (paged->keyField < 0 && record.fieldName(i).compare(statement.key, Qt::CaseInsensitive) == 0)
-            paged->keyField = i;
-    }
-    q.finish();
-    if (paged->keyField < 0)
-        throw store::DbError(QStringLiteral("列表没有关键列“%1”").arg(statement.key), statement.sql);
+    paged->read = std::make_shared<const store::PagedRead>(store, statement);
+    paged->fields = paged->read->fields();
+    paged->keyField = paged->read->keyField();
 
     // What the list showed before, put back when the reading is cancelled.
     const QStringList oldFields = fields_;
@@ -205,18 +158,16 @@ bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement,
     };
     bool complete = false;
     try {
-        complete = scan(*paged, {}, Qt::AscendingOrder, parent, keys, sums,
+        complete = scan(*paged, -1, Qt::AscendingOrder, parent, keys, sums,
                                [&](const std::vector<QVariant>& first) {
                                    // The first rows on screen at once; the
                                    // count and sums follow when all are read.
                                    early = true;
                                    auto provisional = std::make_shared<Paged>();
-                                   provisional->db = paged->db;
-                                   provisional->statement = paged->statement;
+                                   provisional->read = paged->read;
                                    provisional->fields = paged->fields;
                                    provisional->keyField = paged->keyField;
                                    provisional->keys = first;
-                                   provisional->pageQuery = std::move(paged->pageQuery);
                                    provisional->complete = false;
                                    install(provisional);
                                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -225,10 +176,6 @@ bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement,
         if (early)
             restore();
         throw;
-    }
-    if (early) {
-        paged->pageQuery = std::move(paged_->pageQuery);
-        paged_->pageQuery.reset();
     }
     if (!complete) {
         if (early)
@@ -244,6 +191,7 @@ bool GridModel::setStatement(const QSqlDatabase& db, const Statement& statement,
         const int total = int(paged->keys.size());
         paged->pages = std::move(paged_->pages);
         paged->recent = std::move(paged_->recent);
+        paged->failed = paged_->failed;
         if (total > shown)
             beginInsertRows({}, shown, total - 1);
         paged_ = paged;
@@ -278,29 +226,24 @@ void GridModel::install(const std::shared_ptr<Paged>& paged)
 // Reads the keys of every row in list order (or sorted by one field) and the
 // sums of the sum columns, in one pass over the statement. Long work shows a
 // progress window; false when it was cancelled.
-bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
+bool GridModel::scan(const Paged& paged, int orderField, Qt::SortOrder order, QWidget* parent,
                      std::vector<QVariant>& keys, QStringList& sums,
                      const std::function<void(const std::vector<QVariant>&)>& firstRows) const
 {
-    QStringList select{quoted(paged.fields[paged.keyField])};
-    QList<int> sumColumn;  // per column: its place in the select, -1 when none
+    QList<int> summed;     // the fields read beside the key
+    QList<int> sumColumn;  // per column: its place in `summed`, -1 when none
     for (const Column& c : columns_) {
         int at = -1;
         if (c.footer.kind == FooterKind::Sum) {
             for (int i = 0; i < paged.fields.size(); ++i)
                 if (paged.fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
-                    at = int(select.size());
-                    select << quoted(paged.fields[i]);
+                    at = int(summed.size());
+                    summed << i;
                     break;
                 }
         }
         sumColumn << at;
     }
-    QString sql = QStringLiteral("select %1 from (%2)").arg(select.join(QLatin1Char(',')), paged.statement.sql);
-    if (!orderField.isEmpty())
-        sql += QStringLiteral(" order by %1 %2, %3")
-                   .arg(quoted(orderField), order == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc"),
-                        quoted(paged.fields[paged.keyField]));
     QList<Sum> totals(columns_.size());
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer timer;
@@ -318,116 +261,29 @@ bool GridModel::scan(const Paged& paged, const QString& orderField, Qt::SortOrde
         progress->setLabelText(QStringLiteral("正在读取列表……已读%1行").arg(keys.size()));
         return detail::stepProgress(*progress, 0);
     };
-    auto add = [&](int c, double v) { totals[c].add(v); };
     // A long list shows its first rows while the rest of its keys are read.
     bool shown = !firstRows;
-    auto showEarly = [&] {
-        if (!shown && keys.size() % 256 == 0 && timer.elapsed() > 150) {
-            shown = true;
-            firstRows(keys);
-        }
-    };
-
-    const QVariant handle = paged.db.driver() ? paged.db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        // SQLite: stepped directly, a few machine words per row instead of a
-        // record of variants.
-        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            throw store::DbError(QString::fromUtf8(sqlite3_errmsg(db)), paged.statement.sql);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-        for (const auto& [name, value] : paged.statement.binds) {
-            const int at = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
-            if (at <= 0)
-                continue;
-            switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::Bool:
-                sqlite3_bind_int64(st, at, value.toLongLong());
-                break;
-            case QMetaType::Double:
-                sqlite3_bind_double(st, at, value.toDouble());
-                break;
-            default:
-                if (value.isNull()) {
-                    sqlite3_bind_null(st, at);
-                } else {
-                    const QByteArray v = value.toString().toUtf8();
-                    sqlite3_bind_text(st, at, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-                }
-            }
-        }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            switch (sqlite3_column_type(st, 0)) {
-            case SQLITE_INTEGER:
-                keys.emplace_back(qlonglong(sqlite3_column_int64(st, 0)));
-                break;
-            case SQLITE_FLOAT:
-                keys.emplace_back(sqlite3_column_double(st, 0));
-                break;
-            case SQLITE_NULL:
-                keys.emplace_back();
-                break;
-            default:
-                keys.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                                    sqlite3_column_bytes(st, 0)));
-            }
-            for (int c = 0; c < sumColumn.size(); ++c) {
-                if (sumColumn[c] <= 0)
-                    continue;
-                switch (sqlite3_column_type(st, sumColumn[c])) {
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT:
-                    add(c, sqlite3_column_double(st, sumColumn[c]));
-                    break;
-                case SQLITE_TEXT: {
-                    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, sumColumn[c])));
-                    add(c, cellNumber(t).value_or(0.0));
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-            showEarly();
-            if (keys.size() % 4096 == 0 && !carryOn()) {
-                keys.clear();
-                return false;
-            }
-        }
-        if (rc != SQLITE_DONE)
-            throw store::DbError(QString::fromUtf8(sqlite3_errmsg(db)), paged.statement.sql);
-    } else {
-        QSqlQuery q(paged.db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw store::DbError(q.lastError().text(), paged.statement.sql);
-        paged.bindStatement(q);
-        if (!q.exec())
-            throw store::DbError(q.lastError().text(), paged.statement.sql);
-        while (q.next()) {
-            keys.push_back(q.value(0));
+    const bool done = paged.read->scan(
+        summed,
+        [&](QVariant& key, const double* numbers) {
+            keys.push_back(std::move(key));
             for (int c = 0; c < sumColumn.size(); ++c)
-                if (sumColumn[c] > 0)
-                    add(c, cellNumber(q.value(sumColumn[c])).value_or(0.0));
-            showEarly();
-            if (keys.size() % 4096 == 0 && !carryOn()) {
-                q.finish();
-                keys.clear();
-                return false;
+                if (sumColumn[c] >= 0)
+                    totals[c].add(numbers[sumColumn[c]]);
+            if (!shown && keys.size() % 256 == 0 && timer.elapsed() >= firstRowsAfter_) {
+                shown = true;
+                firstRows(keys);
             }
-        }
-        if (q.lastError().isValid())
-            throw store::DbError(q.lastError().text(), paged.statement.sql);
+            return keys.size() % 4096 != 0 || carryOn();
+        },
+        orderField, order == Qt::DescendingOrder);
+    if (!done) {
+        keys.clear();
+        return false;
     }
     sums.clear();
     for (int c = 0; c < sumColumn.size(); ++c)
-        sums << (sumColumn[c] > 0 ? numberText(totals[c].total()) : QString());
+        sums << (sumColumn[c] >= 0 ? numberText(totals[c].total()) : QString());
     return true;
 }
 
@@ -536,32 +392,19 @@ const QVariantList* GridModel::record(int r) const
         // workstation since) stays empty until the list is run again.
         const int first = number * kPageRows;
         const int n = std::min<int>(kPageRows, int(p.keys.size()) - first);
-        QHash<QString, int> place;
-        QSqlQuery& q = *p.pageQuery;
-        p.bindStatement(q);
-        for (int i = 0; i < kPageRows; ++i) {
-            const QVariant key = i < n ? p.keys[first + i] : QVariant();
-            q.bindValue(QStringLiteral(":k%1").arg(i), key);
-            if (i < n)
-                place.insert(key.toString(), i);
-        }
         Paged::Page page;
-        page.records.resize(n);
-        if (q.exec()) {
-            while (q.next()) {
-                const int i = place.value(q.value(p.keyField).toString(), -1);
-                if (i < 0)
-                    continue;
-                QVariantList values;
-                values.reserve(p.fields.size());
-                for (int f = 0; f < p.fields.size(); ++f)
-                    values << q.value(f);
-                page.records[i] = values;
+        try {
+            page.records = p.read->rows(p.keys.data() + first, n);
+        } catch (const store::Error& e) {
+            // The rows stay marked as not read, never shown as empty data.
+            page.records = QList<QVariantList>(n);
+            page.failed = true;
+            if (!p.failed) {
+                p.failed = true;
+                qWarning("grid page: %s", qPrintable(e.message()));
+                emit const_cast<GridModel*>(this)->readFailed(e.message());
             }
-        } else {
-            qWarning("grid page: %s", qPrintable(q.lastError().text()));
         }
-        q.finish();
         if (colourOf_) {
             Row row;
             row.index_ = index_;
@@ -581,6 +424,28 @@ const QVariantList* GridModel::record(int r) const
     const Paged::Page& page = found.value();
     const int i = r % kPageRows;
     return i < page.records.size() ? &page.records[i] : nullptr;
+}
+
+bool GridModel::isRead(int r) const
+{
+    if (!paged_)
+        return true;
+    const QVariantList* values = record(r);
+    return values && !values->isEmpty();
+}
+
+bool GridModel::unreadPage(int r) const
+{
+    if (!paged_ || !record(r))
+        return false;
+    const auto page = paged_->pages.constFind(r / kPageRows);
+    return page != paged_->pages.constEnd() && page->failed;
+}
+
+QVariant GridModel::shown(int r, int column) const
+{
+    const QVariant v = cell(r, column);
+    return columns_.value(column).yesNo ? QVariant(yesNoText(v)) : v;
 }
 
 QVariant GridModel::cell(int r, int column) const
@@ -636,6 +501,7 @@ TableSource GridModel::source() const
     for (const Column& c : columns_) {
         s.captions << c.caption;
         s.groups << c.group;
+        s.yesNo << c.yesNo;
     }
     s.rowCount = rowCount();
     s.rows = [this](int first, int count) { return tableRows(first, count); };
@@ -664,7 +530,10 @@ QVariant tableCell(const QVariant& v)
     }
 }
 
-constexpr int kBulkRows = kPageRows;
+QString changedRows(int n)
+{
+    return QStringLiteral("列表中有%1行在查询之后已被更改或删除，请重新查询后再试。").arg(n);
+}
 
 }  // namespace
 
@@ -677,6 +546,9 @@ QList<QVariantList> GridModel::tableRows(int first, int count) const
     if (paged_ && end - first > kPageRows)
         return bulkRows(first, end);
     for (int r = first; r < end; ++r) {
+        if (!isRead(r))
+            throw store::Error(unreadPage(r) ? QStringLiteral("列表中有些行未能从数据库读取，请稍后重新查询。")
+                                             : changedRows(1));
         QVariantList cells;
         for (int c = 0; c < columns_.size(); ++c)
             cells << tableCell(cell(r, c));
@@ -689,63 +561,41 @@ QList<QVariantList> GridModel::tableRows(int first, int count) const
 // columns are read, kBulkRows keys a statement, past the page cache.
 QList<QVariantList> GridModel::bulkRows(int first, int end) const
 {
-    Paged& p = *paged_;
-    QStringList select{quoted(p.fields[p.keyField])};
-    QList<int> at;  // per column: its place in the select, -1 when missing
+    const Paged& p = *paged_;
+    QList<int> wanted;
+    QList<int> at;  // per column: its place in `wanted`, -1 when missing
     for (int c = 0; c < columns_.size(); ++c) {
         const int f = columnField_.value(c, -1);
-        at << (f < 0 ? -1 : int(select.size()));
+        at << (f < 0 ? -1 : int(wanted.size()));
         if (f >= 0)
-            select << quoted(p.fields[f]);
+            wanted << f;
     }
-    if (!p.bulkQuery) {
-        QString in;
-        for (int i = 0; i < kBulkRows; ++i)
-            in += (i ? QStringLiteral(",:b%1") : QStringLiteral(":b%1")).arg(i);
-        p.bulkQuery = std::make_unique<QSqlQuery>(p.db);
-        p.bulkQuery->setForwardOnly(true);
-        if (!p.bulkQuery->prepare(QStringLiteral("select %1 from (%2) where %3 in (%4)")
-                                      .arg(select.join(QLatin1Char(',')), p.statement.sql,
-                                           quoted(p.statement.key), in)))
-            qWarning("grid rows: %s", qPrintable(p.bulkQuery->lastError().text()));
+    if (wanted.isEmpty())
+        wanted << p.keyField;
+    QList<QVariantList> rows = p.read->rows(wanted, p.keys.data() + first, end - first);
+    // When every column is in the result, the cells are the values read, in
+    // place; otherwise the missing columns are put in empty.
+    const bool whole = !at.contains(-1);
+    int gone = 0;
+    for (QVariantList& values : rows) {
+        if (values.isEmpty()) {
+            ++gone;
+            continue;
+        }
+        if (whole) {
+            for (QVariant& v : values)
+                v = tableCell(v);
+            continue;
+        }
+        QVariantList cells;
+        cells.reserve(columns_.size());
+        for (int c = 0; c < columns_.size(); ++c)
+            cells << (at[c] < 0 ? QVariant(QString()) : tableCell(values.value(at[c])));
+        values = std::move(cells);
     }
-    QSqlQuery& q = *p.bulkQuery;
-    QList<QVariantList> out;
-    out.reserve(end - first);
-    for (int from = first; from < end; from += kBulkRows) {
-        const int n = std::min(kBulkRows, end - from);
-        QHash<QString, int> place;
-        p.bindStatement(q);
-        for (int i = 0; i < kBulkRows; ++i) {
-            const QVariant key = i < n ? p.keys[from + i] : QVariant();
-            q.bindValue(QStringLiteral(":b%1").arg(i), key);
-            if (i < n)
-                place.insert(key.toString(), i);
-        }
-        QList<QVariantList> rows(n);
-        if (q.exec()) {
-            while (q.next()) {
-                const int i = place.value(q.value(0).toString(), -1);
-                if (i < 0)
-                    continue;
-                QVariantList cells;
-                cells.reserve(columns_.size());
-                for (int c = 0; c < columns_.size(); ++c)
-                    cells << (at[c] < 0 ? QVariant(QString()) : tableCell(q.value(at[c])));
-                rows[i] = cells;
-            }
-        } else {
-            qWarning("grid rows: %s", qPrintable(q.lastError().text()));
-        }
-        q.finish();
-        for (QVariantList& cells : rows) {
-            // A row gone since the list was run stays, empty.
-            if (cells.isEmpty())
-                cells = QVariantList(columns_.size(), QVariant(QString()));
-            out << cells;
-        }
-    }
-    return out;
+    if (gone > 0)
+        throw store::Error(changedRows(gone));
+    return rows;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
@@ -765,11 +615,27 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     const int r = index.row();
+    if (paged_ && !isRead(r)) {
+        // A row not read is marked as such, never shown as an empty row.
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return index.column() == 0 ? (unreadPage(r) ? kNotRead : kChanged) : QString();
+        case Qt::BackgroundRole:
+            return QColor(224, 224, 224);
+        case Qt::ForegroundRole:
+            return QColor(160, 0, 0);
+        default:
+            return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return cellText(cell(r, index.column()));
+        return cellText(shown(r, index.column()));
     case Qt::TextAlignmentRole: {
+        if (columns_.value(index.column()).yesNo)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         const QVariant v = cell(r, index.column());
         const bool numeric = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int
             || v.typeId() == QMetaType::LongLong;
@@ -791,7 +657,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
         return columns_.value(section).caption;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -871,8 +737,21 @@ void GridModel::sortPaged(int field, Qt::SortOrder order)
 {
     std::vector<QVariant> keys;
     QStringList sums;
-    if (!scan(*paged_, fields_[field], order, nullptr, keys, sums))
+    if (!scan(*paged_, field, order, nullptr, keys, sums))
         return;
+    if (keys.size() != paged_->keys.size()) {
+        // Rows came or went on another workstation since the list was run:
+        // the list is laid out anew, with its new count and sums.
+        beginResetModel();
+        paged_->keys = std::move(keys);
+        paged_->sums = sums;
+        paged_->pages.clear();
+        paged_->recent.clear();
+        recompute();
+        endResetModel();
+        emit footerChanged();
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QHash<QString, int> wanted;  // old key -> new position, for the persistent rows only
@@ -953,7 +832,9 @@ private:
     const GridModel* groupModel() const { return qobject_cast<const GridModel*>(model()); }
 };
 
-// The footer row under the table, its cells aligned with the columns.
+// The footer row under the table, its cells aligned with the columns. A
+// figure too wide for its cell (a column narrowed by hand) is never cut
+// silently: it ends in "…" and its tooltip gives it whole.
 class FooterBar : public QWidget {
 public:
     FooterBar(QTableView* view, GridModel* model, QWidget* parent)
@@ -962,34 +843,165 @@ public:
         setFixedHeight(view->fontMetrics().height() + 8);
     }
 
+    int columnCount() const { return model_->columnCount(); }
+    QString caption(int c) const { return model_->columns().value(c).caption; }
+    QString fullText(int c) const { return model_->footerText(c); }
+    bool isHidden(int c) const { return view_->horizontalHeader()->isSectionHidden(c); }
+
+    // The cell of column c in this widget's coordinates.
+    QRect cellRect(int c) const
+    {
+        const QHeaderView* header = view_->horizontalHeader();
+        return QRect(offset() + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
+    }
+    // The text as painted: the whole figure, or its start and "…" when the
+    // cell is too narrow.
+    QString shownText(int c) const
+    {
+        return fontMetrics().elidedText(fullText(c), Qt::ElideRight, std::max(0, cellRect(c).width() - 8));
+    }
+    bool isCut(int c) const { return shownText(c) != fullText(c); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.fillRect(rect(), palette().button());
-        const QHeaderView* header = view_->horizontalHeader();
-        const int offset = view_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
-        p.setClipRect(QRect(offset, 0, view_->viewport()->width(), height()));
+        p.setClipRect(QRect(offset(), 0, view_->viewport()->width(), height()));
         for (int c = 0; c < model_->columnCount(); ++c) {
-            if (header->isSectionHidden(c))
+            if (isHidden(c))
                 continue;
-            const QRect cell(offset + header->sectionViewportPosition(c), 0, header->sectionSize(c),
-                             height());
+            const QRect cell = cellRect(c);
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(0, 0, -1, -1));
             p.setPen(palette().color(QPalette::ButtonText));
             const bool number = model_->columns().value(c).footer.kind == FooterKind::Sum
                 || model_->columns().value(c).footer.kind == FooterKind::Count;
             p.drawText(cell.adjusted(4, 0, -4, 0),
-                       (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                       model_->footerText(c));
+                       (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, shownText(c));
         }
     }
 
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            for (int c = 0; c < model_->columnCount(); ++c) {
+                if (!isHidden(c) && cellRect(c).contains(help->pos())) {
+                    if (isCut(c)) {
+                        QToolTip::showText(help->globalPos(), fullText(c), this, cellRect(c));
+                        return true;
+                    }
+                    break;
+                }
+            }
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
 private:
+    int offset() const { return view_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x(); }
+
     QTableView* view_;
     GridModel* model_;
 };
+
+// One footer cell to assistive tools: its name is the column's title, its
+// value the figure as shown, its description the whole figure.
+class FooterCellAccess : public QAccessibleInterface {
+public:
+    FooterCellAccess(FooterBar* bar, int column) : bar_(bar), column_(column) {}
+
+    bool isValid() const override { return bar_ && column_ < bar_->columnCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        switch (t) {
+        case QAccessible::Name: return bar_->caption(column_);
+        case QAccessible::Value: return bar_->shownText(column_);
+        case QAccessible::Description: return bar_->fullText(column_);
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = bar_->cellRect(column_);
+        return QRect(bar_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !isValid() || bar_->isHidden(column_) || !bar_->isVisible();
+        return s;
+    }
+
+private:
+    QPointer<FooterBar> bar_;
+    int column_;
+};
+
+// The footer row to assistive tools: a row named 合计 with one cell per column.
+class FooterAccess : public QAccessibleWidget {
+public:
+    explicit FooterAccess(FooterBar* bar) : QAccessibleWidget(bar, QAccessible::Row, QStringLiteral("合计")) {}
+    ~FooterAccess() override
+    {
+        for (QAccessible::Id id : std::as_const(cells_))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return bar()->columnCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (!cells_.contains(index))
+            cells_.insert(index, QAccessible::registerAccessibleInterface(new FooterCellAccess(bar(), index)));
+        return QAccessible::accessibleInterface(cells_.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = cells_.cbegin(); it != cells_.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = bar()->mapFromGlobal(QPoint(x, y));
+        for (int c = 0; c < childCount(); ++c)
+            if (!bar()->isHidden(c) && bar()->cellRect(c).contains(local))
+                return child(c);
+        return nullptr;
+    }
+
+private:
+    FooterBar* bar() const { return static_cast<FooterBar*>(widget()); }
+    mutable QHash<int, QAccessible::Id> cells_;
+};
+
+QAccessibleInterface* footerAccess(const QString&, QObject* object)
+{
+    if (auto* bar = dynamic_cast<FooterBar*>(object))
+        return new FooterAccess(bar);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -1010,6 +1022,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), model_(new GridModel(this
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);  // refit when the visible width changes
 
+    static const bool accessInstalled = [] {
+        QAccessible::installFactory(footerAccess);
+        return true;
+    }();
+    Q_UNUSED(accessInstalled);
     footer_ = new FooterBar(view_, model_, this);
     footer_->hide();
 
@@ -1052,8 +1069,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), model_(new GridModel(this
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
     connect(model_, &GridModel::footerChanged, this, [this] {
         footer_->setVisible(model_->hasFooter());
+        // The figures arrive after the first rows: the columns are fitted
+        // again so that every figure shows whole.
+        fitColumns();
         footer_->update();
     });
+    connect(model_, &GridModel::readFailed, this, &DataGrid::showReadError);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         sortColumn_ = -1;
         view_->horizontalHeader()->setSortIndicatorShown(false);
@@ -1066,10 +1087,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), model_(new GridModel(this
 }
 
 void DataGrid::setColumns(const QList<Column>& columns) { model_->setColumns(columns); }
-void DataGrid::setQuery(QSqlQuery& query) { model_->setQuery(query); }
-bool DataGrid::setStatement(const QSqlDatabase& db, const Statement& statement)
+bool DataGrid::setStatement(store::Store& store, const Statement& statement)
 {
-    return model_->setStatement(db, statement, window());
+    return model_->setStatement(store, statement, window());
 }
 void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
@@ -1163,13 +1183,38 @@ void DataGrid::titleClicked(int column)
 {
     if (!model_->columns().value(column).sortable)
         return;
-    sortOrder_ = (sortColumn_ == column && sortOrder_ == Qt::AscendingOrder) ? Qt::DescendingOrder
-                                                                             : Qt::AscendingOrder;
+    const Qt::SortOrder order = (sortColumn_ == column && sortOrder_ == Qt::AscendingOrder)
+        ? Qt::DescendingOrder
+        : Qt::AscendingOrder;
+    try {
+        model_->sort(column, order);
+    } catch (const store::Error& e) {
+        // The list stays in its order.
+        qWarning("grid sort: %s", qPrintable(e.message()));
+        info(window(), QStringLiteral("无法按“%1”重新排列列表：数据库读取失败，列表保持原来的顺序。请稍后再试。")
+                           .arg(model_->columns().value(column).caption));
+        return;
+    }
+    sortOrder_ = order;
     sortColumn_ = column;
-    model_->sort(column, sortOrder_);
     QHeaderView* header = view_->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column, sortOrder_);
+}
+
+void DataGrid::showReadError(const QString&)
+{
+    // Told after the paint that found the failure, once.
+    if (errorPending_)
+        return;
+    errorPending_ = true;
+    view_->viewport()->update();
+    QTimer::singleShot(0, this, [this] {
+        errorPending_ = false;
+        info(window(), QStringLiteral("列表中有些行未能从数据库读取，这些行显示为“%1”，列表不完整。"
+                                      "请稍后重新查询；如仍不行，请检查数据库。")
+                           .arg(kNotRead));
+    });
 }
 
 void DataGrid::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "kit/messages.h"
 #include "kit/numbers.h"
 #include "progress.h"
+#include "store/errors.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -379,7 +380,9 @@ bool sourceXlsx(const QString& path, const TableSource& source, QString* error, 
     for (int c = 0; c < source.captions.size() && !failed; ++c)
         failed = worksheet_write_string(sheet, 0, lxw_col_t(c), source.captions[c].toUtf8().constData(), bold);
     lxw_row_t at = 1;
-    const bool done = !failed && eachRow(source, goingOn(error, progress), [&](const QVariantList& row) {
+    bool done = false;
+    try {
+    done = !failed && eachRow(source, goingOn(error, progress), [&](const QVariantList& row) {
         for (int c = 0; c < source.captions.size() && !failed; ++c) {
             const QVariant v = row.value(c);
             if (isNumber(v)) {
@@ -394,6 +397,12 @@ bool sourceXlsx(const QString& path, const TableSource& source, QString* error, 
         ++at;
         return !failed;
     });
+    } catch (...) {
+        // A row that could not be read: nothing is left behind.
+        workbook_close(book);
+        QFile::remove(part);
+        throw;
+    }
     const lxw_error closed = workbook_close(book);
     if (!done || failed || closed) {
         QFile::remove(part);
@@ -416,9 +425,15 @@ bool sourceXlsx(const QString& path, const TableSource& source, QString* error, 
     return true;
 }
 
-}  // namespace
+// What an export says when the list's rows could not all be read.
+QString unreadReason(const store::Error& e)
+{
+    if (dynamic_cast<const store::DbError*>(&e))
+        return QStringLiteral("列表中有些行未能从数据库读取，请稍后重新查询。");
+    return e.message();
+}
 
-bool writeSource(const QString& path, const TableSource& source, ExportFormat format, QString* error,
+bool writeFormat(const QString& path, const TableSource& source, ExportFormat format, QString* error,
                  const ExportProgress& progress)
 {
     switch (format) {
@@ -434,6 +449,31 @@ bool writeSource(const QString& path, const TableSource& source, ExportFormat fo
         return sourceXlsx(path, source, error, progress);
     }
     return false;
+}
+
+// Writes the file, or nothing when a row could not be read (*unread is then
+// set and *error says why).
+bool writeChecked(const QString& path, const TableSource& source, ExportFormat format, QString* error,
+                  const ExportProgress& progress, bool* unread)
+{
+    try {
+        return writeFormat(path, source, format, error, progress);
+    } catch (const store::Error& e) {
+        qWarning("export: %s", qPrintable(e.message()));
+        if (error)
+            *error = unreadReason(e);
+        if (unread)
+            *unread = true;
+        return false;
+    }
+}
+
+}  // namespace
+
+bool writeSource(const QString& path, const TableSource& source, ExportFormat format, QString* error,
+                 const ExportProgress& progress)
+{
+    return writeChecked(path, source, format, error, progress, nullptr);
 }
 
 bool writeXls(const QString& path, const Table& table, QString* error)
@@ -486,8 +526,11 @@ QString exportSource(QWidget* parent, const TableSource& source, const QString& 
         progress = [&](int done) { return detail::stepProgress(*dialog, done); };
     }
     QString error;
-    if (!writeSource(path, source, ExportFormat(index), &error, progress)) {
-        if (!(dialog && dialog->wasCanceled()))
+    bool unread = false;
+    if (!writeChecked(path, source, ExportFormat(index), &error, progress, &unread)) {
+        if (unread)
+            info(parent, QStringLiteral("无法导出：%1文件“%2”没有保存。").arg(error, path));
+        else if (!(dialog && dialog->wasCanceled()))
             info(parent, QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
         return {};
     }

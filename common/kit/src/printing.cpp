@@ -4,6 +4,7 @@
 #include "kit/messages.h"
 #include "kit/numbers.h"
 #include "progress.h"
+#include "store/errors.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <memory>
 #include <numeric>
@@ -143,8 +145,12 @@ PrintOutcome printOnDefaultPrinter(const QPageLayout& layout,
     return page.painter()->end() ? PrintOutcome::Printed : PrintOutcome::Failed;
 }
 
-void previewPages(QWidget* parent, const QPageLayout& layout,
-                  const std::function<void(PageRenderer&)>& draw, const QString& windowTitle)
+namespace {
+
+// The preview; `draw` returns false when the pages could not be drawn: the
+// preview then closes at once, before anything can be printed from it.
+void previewChecked(QWidget* parent, const QPageLayout& layout, const std::function<bool(PageRenderer&)>& draw,
+                    const QString& windowTitle)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(layout);
@@ -152,11 +158,27 @@ void previewPages(QWidget* parent, const QPageLayout& layout,
     if (!windowTitle.isEmpty())
         dialog.setWindowTitle(windowTitle);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        PageRenderer page(target);
-        if (page.isActive())
-            draw(page);
+        bool drawn = true;
+        {
+            PageRenderer page(target);
+            if (page.isActive())
+                drawn = draw(page);
+        }
+        if (!drawn)
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
     });
     openModal(&dialog);
+}
+
+}  // namespace
+
+void previewPages(QWidget* parent, const QPageLayout& layout,
+                  const std::function<void(PageRenderer&)>& draw, const QString& windowTitle)
+{
+    previewChecked(parent, layout, [&](PageRenderer& page) {
+        draw(page);
+        return true;
+    }, windowTitle);
 }
 
 void drawTable(PageRenderer& page, const QRectF& area, const Table& table, const QString& title)
@@ -218,7 +240,9 @@ bool drawSource(PageRenderer& page, const QRectF& area, const TableSource& table
         for (int c = 0; c <= columns; ++c)
             page.verticalRule(left[c], y, rowHeight);
         for (int c = 0; c < columns; ++c) {
-            const QVariant v = cells.value(c);
+            QVariant v = cells.value(c);
+            if (!head && table.yesNo.value(c))
+                v = yesNoText(v);
             const bool number = !head && cellNumber(v) && v.typeId() != QMetaType::QString;
             TextStyle s = head ? headStyle : cellStyle();
             if (number)
@@ -273,15 +297,28 @@ void previewGrid(QWidget* parent, const DataGrid& grid, const QString& title)
     const int pages = estimatedPages(table, size, !title.isEmpty());
     if (pages > kPagesWithoutAsking && !ask(parent, QStringLiteral("共%1页，是否继续？").arg(pages)))
         return;
-    previewPages(parent, a4, [&](PageRenderer& page) {
+    QString unread;
+    previewChecked(parent, a4, [&](PageRenderer& page) {
         std::unique_ptr<QProgressDialog> dialog;
         std::function<bool(int)> progress;
         if (table.rowCount > 2000) {
             dialog = detail::progressWindow(parent, QStringLiteral("正在生成打印预览……"), table.rowCount);
             progress = [&](int done) { return detail::stepProgress(*dialog, done); };
         }
-        drawSource(page, QRectF(QPointF(0, 0), size), table, title, progress);
+        try {
+            drawSource(page, QRectF(QPointF(0, 0), size), table, title, progress);
+            return true;
+        } catch (const store::Error& e) {
+            // A list not wholly read is neither previewed nor printed.
+            qWarning("print: %s", qPrintable(e.message()));
+            unread = dynamic_cast<const store::DbError*>(&e)
+                ? QStringLiteral("列表中有些行未能从数据库读取，请稍后重新查询。")
+                : e.message();
+            return false;
+        }
     }, title);
+    if (!unread.isEmpty())
+        info(parent, QStringLiteral("无法打印：%1").arg(unread));
 }
 
 }  // namespace kit

@@ -14,8 +14,7 @@
 //         if (r.text("标志") == "充值") return {QColor(255, 255, 128), {}};
 //         return {};
 //     });
-//     QSqlQuery q(db); q.prepare(...); q.addBindValue(...); q.exec();
-//     grid->setQuery(q);                   // reads every row of the result
+//     grid->setRows(fields, rows);         // rows held in memory
 //     if (auto row = grid->current()) use(row->text("流水号"));
 //
 // Fields are looked up without regard to case (expr1 and Expr1 are the same
@@ -27,12 +26,17 @@
 //
 // A list that may be long (a shop's whole journal) is not read into memory:
 //
-//     grid->setStatement(db, {sql, {{":sj1", from}, {":sj2", to}}, "流水号"});
+//     grid->setStatement(store, {sql, {{":sj1", from}, {":sj2", to}}, "流水号"});
 //
 // runs the statement once for the keys of its rows (and the footer sums),
 // then reads the rows a page at a time as they are shown, exported or
-// printed. The key is a column of the result that is unique per row.
+// printed. The key is a column of the result that is unique per row. The
+// store does the reading (store::PagedRead); a page that cannot be read is
+// reported once as a message and its rows are marked as not read, never
+// shown as empty rows, and an export or print of the list then refuses.
 #pragma once
+
+#include "store/pagedread.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -50,8 +54,6 @@
 
 class QLabel;
 class QLineEdit;
-class QSqlDatabase;
-class QSqlQuery;
 class QTableView;
 
 namespace kit {
@@ -79,7 +81,17 @@ struct Column {
     Footer footer = {};
     bool sortable = false;  // a click on the title sorts by this column
     QString group = {};     // caption over neighbouring columns with the same group
+    bool yesNo = false;     // a yes/no column: shown as 是/否, exported as stored
 };
+
+// A yes/no column (-1, 1 or '1' is yes): the list and the print show 是 or 否,
+// an export keeps the stored value.
+//     kit::yesNo({"稽核", "已稽核"})
+inline Column yesNo(Column column)
+{
+    column.yesNo = true;
+    return column;
+}
 
 // One result row: every field of the query, by name (any case).
 class Row {
@@ -118,20 +130,24 @@ struct TableSource {
     QStringList captions;
     QStringList groups;
     QList<int> widths;
+    QList<bool> yesNo;           // per column: shown as 是/否 in print (missing: no)
     int rowCount = 0;
-    // The cells of rows [first, first + count), as in Table::rows.
+    // The cells of rows [first, first + count), as in Table::rows. Throws
+    // store::Error when a row cannot be read (the database failed, or the
+    // row has changed since the list was run).
     std::function<QList<QVariantList>(int first, int count)> rows;
 
     // A source reading a table held in memory (the table is copied).
     static TableSource of(const Table& table);
 };
 
-// A statement whose rows stay in the database until they are shown.
-struct Statement {
-    QString sql;                              // a select without "order by"
-    QList<QPair<QString, QVariant>> binds;    // values bound by name (":sj1")
-    QString key;                              // a result column unique per row
-};
+// A statement whose rows stay in the database until they are shown: sql (a
+// select without "order by"), binds (values bound by name, ":sj1") and key
+// (a result column unique per row).
+using Statement = store::PagedStatement;
+
+// The text a yes/no cell shows: 是, 否, or empty for an empty cell.
+QString yesNoText(const QVariant& value);
 
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -140,16 +156,20 @@ public:
 
     void setColumns(const QList<Column>& columns);
     const QList<Column>& columns() const { return columns_; }
-    // Reads every row of an executed query, from its current position on.
-    void setQuery(QSqlQuery& query);
     // Runs a statement for the keys of its rows and the footers, then reads
     // rows a page at a time as they are asked for. Work longer than a moment
     // shows a progress window with a cancel button (over `parent`); when it
     // is cancelled the list stays as it was and false is returned. Throws
     // store::DbError when the statement fails (the list stays as it was).
-    bool setStatement(const QSqlDatabase& db, const Statement& statement, QWidget* parent = nullptr);
+    bool setStatement(store::Store& store, const Statement& statement, QWidget* parent = nullptr);
+    // How long reading a statement's keys may take before its first rows are
+    // shown (the count and sums follow when all are read); 150 ms unless set.
+    void setFirstRowsAfter(int ms) { firstRowsAfter_ = ms; }
     // True while the rows come from a statement (setStatement).
     bool isPaged() const { return paged_ != nullptr; }
+    // False when a row shown could not be read: the database failed, or the
+    // row no longer meets the statement (changed on another workstation).
+    bool isRead(int r) const;
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
     void clear();
     void setRowColours(std::function<RowColours(const Row&)> colours);
@@ -174,6 +194,8 @@ public:
 
 signals:
     void footerChanged();
+    // A page of rows could not be read (told once per list run).
+    void readFailed(const QString& reason);
 
 private:
     struct Paged;
@@ -183,8 +205,10 @@ private:
     const QVariantList* record(int r) const;
     const RowColours* coloursOf(int r) const;
     QList<QVariantList> bulkRows(int first, int end) const;
+    QVariant shown(int r, int column) const;
+    bool unreadPage(int r) const;
     void sortPaged(int field, Qt::SortOrder order);
-    bool scan(const Paged& paged, const QString& orderField, Qt::SortOrder order, QWidget* parent,
+    bool scan(const Paged& paged, int orderField, Qt::SortOrder order, QWidget* parent,
               std::vector<QVariant>& keys, QStringList& sums,
               const std::function<void(const std::vector<QVariant>&)>& firstRows = {}) const;
     void install(const std::shared_ptr<Paged>& paged);
@@ -198,6 +222,7 @@ private:
     QStringList footers_;
     std::function<RowColours(const Row&)> colourOf_;
     std::shared_ptr<Paged> paged_;
+    int firstRowsAfter_ = 150;
 };
 
 class DataGrid : public QWidget {
@@ -206,8 +231,8 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
 
     void setColumns(const QList<Column>& columns);
-    void setQuery(QSqlQuery& query);
-    bool setStatement(const QSqlDatabase& db, const Statement& statement);
+    // Throws store::DbError when the statement fails (the list stays as it was).
+    bool setStatement(store::Store& store, const Statement& statement);
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
     void clear();
     void setRowColours(std::function<RowColours(const Row&)> colours);
@@ -244,6 +269,7 @@ protected:
 private:
     void fitColumns();
     void titleClicked(int column);
+    void showReadError(const QString& reason);
 
     GridModel* model_;
     QTableView* view_;
@@ -252,6 +278,7 @@ private:
     QLineEdit* findText_;
     QLabel* findStatus_;
     bool fit_ = true;
+    bool errorPending_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
