@@ -171,7 +171,7 @@ void ShiftCloseTest::olderDataSetGetsTablesAndRights()
     const QString folder = [] {
         testing::Books d;
         // As written before the shift close and the two rights existed.
-        for (const char *sql : {"drop table 交班结算明细表", "drop table 交班结算表", "drop index 储值流水表_余额",
+        for (const char *sql : {"drop table 数据版本表", "drop table 交班结算明细表", "drop table 交班结算表", "drop index 储值流水表_余额",
                                 "alter table 用户表 drop column 交班结算", "alter table 用户表 drop column 预收款余额"})
             store::Query(d.store(), QString::fromUtf8(sql)).exec();
         QTemporaryDir keep;

@@ -218,7 +218,7 @@ private slots:
                  QStringLiteral("0"));
     }
 
-    void freshSchemaIsTheEarlierOnePlusItsVersion()
+    void freshSchemaIsTheEarlierOnePlusItsAdditions()
     {
         const QString earlier = newDir(), fresh = newDir();
         writeEarlierFolder(earlier);
@@ -229,6 +229,14 @@ private slots:
         QVERIFY(!version.isEmpty());
         for (const QString &l : version)
             got.removeOne(l);
+        // What the books added since: the shift-close tables, the journal's
+        // covering index and two rights.
+        for (const char *name : {"交班结算", "储值流水表_余额", "预收款余额"}) {
+            const QStringList added = got.filter(QString::fromUtf8(name));
+            QVERIFY2(!added.isEmpty(), name);
+            for (const QString &l : added)
+                got.removeOne(l);
+        }
         expected.sort();
         got.sort();
         QCOMPARE(got, expected);
