@@ -3,7 +3,7 @@
 #include "records/audit.h"
 
 #include "store/query.h"
-#include "store/sqltext.h"
+#include "store/dialect.h"
 #include "store/textforms.h"
 
 #include <QDateTime>
@@ -25,9 +25,9 @@ void addType(PagedStatement &s, const QString &type)
 // times quicker than visiting most of its rows through the time index; a
 // shift's few rows are found through the index. This is the one place the
 // browser asks the planner to keep off an index.
-QString journalTimeColumn(bool longPeriod)
+QString journalTimeColumn(const store::Dialect &d, bool longPeriod)
 {
-    return longPeriod ? QStringLiteral("+收银时间") : QStringLiteral("收银时间");
+    return longPeriod ? d.withoutIndex(QStringLiteral("收银时间")) : QStringLiteral("收银时间");
 }
 
 bool longerThanAMonth(const QString &from, const QString &to)
@@ -46,7 +46,7 @@ const QStringList &searchFields()
     return fields;
 }
 
-std::optional<PagedStatement> membersStatement(const MemberFilter &f)
+std::optional<PagedStatement> membersStatement(const store::Dialect &d, const MemberFilter &f)
 {
     PagedStatement s{{}, {}, QStringLiteral("id")};
     const bool shift = !f.search.has_value();
@@ -69,13 +69,13 @@ std::optional<PagedStatement> membersStatement(const MemberFilter &f)
         const auto &[field, text] = *f.search;
         if (!searchFields().contains(field))
             return std::nullopt;
-        s.sql += QStringLiteral("\nand %1 like :nr").arg(field) + store::likeEscape;
+        s.sql += QStringLiteral("\nand ") + d.like(field, QStringLiteral(":nr"));
         s.binds << qMakePair(QStringLiteral(":nr"), QVariant(store::likeContains(text)));
     }
     return s;
 }
 
-PagedStatement newCardsStatement(const QString &from, const QString &to, const QString &type,
+PagedStatement newCardsStatement(const store::Dialect &d, const QString &from, const QString &to, const QString &type,
                                  const QString &ownNumber)
 {
     // Each member issued in the range that has journal rows, once: the same
@@ -84,8 +84,8 @@ PagedStatement newCardsStatement(const QString &from, const QString &to, const Q
     PagedStatement s;
     s.sql = QStringLiteral(
                 "select 卡号,自编号,协议名称,姓名,手机,金额,开卡额,充值总额,消费总额,有效次数,使用次数,失效时间,开卡人,"
-                "状态,验证方式 from 会员表 m where (创建时间 between :sj1 and :sj2) and 自编号 like :zbh")
-        + store::likeEscape + QStringLiteral(" and exists (select 1 from 储值流水表 j where j.会员卡号=m.卡号)");
+                "状态,验证方式 from 会员表 m where (创建时间 between :sj1 and :sj2) and ")
+        + d.like(QStringLiteral("自编号"), QStringLiteral(":zbh")) + QStringLiteral(" and exists (select 1 from 储值流水表 j where j.会员卡号=m.卡号)");
     s.binds = {{QStringLiteral(":sj1"), from},
                {QStringLiteral(":sj2"), to},
                {QStringLiteral(":zbh"), store::likeContains(ownNumber)}};
@@ -94,13 +94,13 @@ PagedStatement newCardsStatement(const QString &from, const QString &to, const Q
     return s;
 }
 
-PagedStatement journalStatement(Journal kind, const QString &from, const QString &to, const QString &type,
+PagedStatement journalStatement(const store::Dialect &d, Journal kind, const QString &from, const QString &to, const QString &type,
                                 const QString &ownNumber, bool unaudited)
 {
     PagedStatement s;
-    s.sql = QStringLiteral("select * from 会员消费表 where (%1 between :sj1 and :sj2) and 自编号 like :zbh")
-                .arg(journalTimeColumn(longerThanAMonth(from, to)))
-        + store::likeEscape + QStringLiteral(" and 标志=:bz");
+    s.sql = QStringLiteral("select * from 会员消费表 where (%1 between :sj1 and :sj2) and ")
+                .arg(journalTimeColumn(d, longerThanAMonth(from, to)))
+        + d.like(QStringLiteral("自编号"), QStringLiteral(":zbh")) + QStringLiteral(" and 标志=:bz");
     s.binds = {{QStringLiteral(":sj1"), from},
                {QStringLiteral(":sj2"), to},
                {QStringLiteral(":zbh"), store::likeContains(ownNumber)},
@@ -112,10 +112,10 @@ PagedStatement journalStatement(Journal kind, const QString &from, const QString
     return s;
 }
 
-PagedStatement birthdaysStatement(const QString &month, const QString &fromDay, const QString &toDay,
+PagedStatement birthdaysStatement(const store::Dialect &d, const QString &month, const QString &fromDay, const QString &toDay,
                                   const QString &type)
 {
-    PagedStatement s{QStringLiteral("select * from 会员表 where 生日月份 like :yf") + store::likeEscape,
+    PagedStatement s{QStringLiteral("select * from 会员表 where ") + d.like(QStringLiteral("生日月份"), QStringLiteral(":yf")),
                      {{QStringLiteral(":yf"), store::likeContains(month)}},
                      QStringLiteral("id")};
     if (!fromDay.isEmpty() && !toDay.isEmpty()) {

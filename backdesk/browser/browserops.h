@@ -17,6 +17,7 @@
 #include <optional>
 
 namespace store {
+class Dialect;
 class Store;
 }
 
@@ -46,23 +47,23 @@ struct MemberFilter {
 
 // The member list; nothing when the search column is not one of
 // searchFields().
-std::optional<PagedStatement> membersStatement(const MemberFilter &f);
+std::optional<PagedStatement> membersStatement(const store::Dialect &d, const MemberFilter &f);
 
 // Members issued in [from, to] that have journal rows, once each; own
 // number containing `ownNumber`.
-PagedStatement newCardsStatement(const QString &from, const QString &to, const QString &type,
+PagedStatement newCardsStatement(const store::Dialect &d, const QString &from, const QString &to, const QString &type,
                                  const QString &ownNumber);
 
 enum class Journal { Recharges, Consumptions };
 
 // Journal rows of the kind cashed in [from, to], own number containing
 // `ownNumber`; `unaudited` keeps the rows without the audit mark.
-PagedStatement journalStatement(Journal kind, const QString &from, const QString &to, const QString &type,
+PagedStatement journalStatement(const store::Dialect &d, Journal kind, const QString &from, const QString &to, const QString &type,
                                 const QString &ownNumber, bool unaudited);
 
 // Members whose birthday month holds `month`, with the birthday day in
 // [fromDay, toDay] when both are given.
-PagedStatement birthdaysStatement(const QString &month, const QString &fromDay, const QString &toDay,
+PagedStatement birthdaysStatement(const store::Dialect &d, const QString &month, const QString &fromDay, const QString &toDay,
                                   const QString &type);
 
 // Cards deleted in [from, to].

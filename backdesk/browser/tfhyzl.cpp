@@ -568,7 +568,7 @@ void TFhyzl::runQuery(Tab tab)
             runJournal(tab, bound(f.fromDate, f.fromTime), bound(f.toDate, f.toTime));
             break;
         case Birthdays:
-            showList(tab, browser::birthdaysStatement(m_month->text(), m_fromDay->text(), m_toDay->text(),
+            showList(tab, browser::birthdaysStatement(m_context.session.store.dialect(), m_month->text(), m_fromDay->text(), m_toDay->text(),
                                                       f.type->currentText()));
             break;
         case Deleted:
@@ -614,7 +614,7 @@ void TFhyzl::runMembers(const QString &from, const QString &to, bool shift)
         filter.type = f.type->currentText();
         filter.search = qMakePair(m_field->currentText(), m_search->text());
     }
-    const auto s = browser::membersStatement(filter);
+    const auto s = browser::membersStatement(m_context.session.store.dialect(), filter);
     if (!s) {
         kit::info(this, QStringLiteral("请从列表中选择查询的项目"));
         return;
@@ -626,9 +626,9 @@ void TFhyzl::runJournal(Tab tab, const QString &from, const QString &to)
 {
     const Filters &f = m_filters[tab];
     if (tab == NewCards)
-        showList(tab, browser::newCardsStatement(from, to, f.type->currentText(), f.ownNumber->text()));
+        showList(tab, browser::newCardsStatement(m_context.session.store.dialect(), from, to, f.type->currentText(), f.ownNumber->text()));
     else
-        showList(tab, browser::journalStatement(tab == Recharges ? browser::Journal::Recharges
+        showList(tab, browser::journalStatement(m_context.session.store.dialect(), tab == Recharges ? browser::Journal::Recharges
                                                                  : browser::Journal::Consumptions,
                                                 from, to, f.type->currentText(), f.ownNumber->text(),
                                                 f.unaudited && f.unaudited->isChecked()));

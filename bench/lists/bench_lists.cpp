@@ -173,9 +173,9 @@ int main(int argc, char **argv)
         {"本班消费清单", frontdesk::shiftStatement(ShiftKind::Deductions, start)},
         {"本班误收清单", frontdesk::shiftStatement(ShiftKind::Corrections, start)},
         {"本班消费清单 收银点=前台收银", frontdesk::shiftStatement(ShiftKind::Deductions, start, end, QStringLiteral("前台收银"))},
-        {"会员查询 电话 like 88", *frontdesk::searchStatement(QStringLiteral("电话"), QStringLiteral("88"))},
-        {"会员查询 姓名 like 会员1234", *frontdesk::searchStatement(QStringLiteral("姓名"), QStringLiteral("会员1234"))},
-        {"会员查询 自编号 like 99", *frontdesk::searchStatement(QStringLiteral("自编号"), QStringLiteral("99"))},
+        {"会员查询 电话 like 88", *frontdesk::searchStatement(s.dialect(), QStringLiteral("电话"), QStringLiteral("88"))},
+        {"会员查询 姓名 like 会员1234", *frontdesk::searchStatement(s.dialect(), QStringLiteral("姓名"), QStringLiteral("会员1234"))},
+        {"会员查询 自编号 like 99", *frontdesk::searchStatement(s.dialect(), QStringLiteral("自编号"), QStringLiteral("99"))},
         {"本月过生日的会员", frontdesk::birthdayStatement(today)},
         {"本月无消费的会员", frontdesk::dormantStatement(today)},
     };

@@ -128,7 +128,7 @@ void MemberList::run(const ListStatement &statement)
 
 void MemberList::search()
 {
-    const auto statement = searchStatement(field_->currentText(), text_->text());
+    const auto statement = searchStatement(desk_.store().dialect(), field_->currentText(), text_->text());
     if (!statement) {
         kit::info(this, textBadSearchField());
         field_->setFocus(Qt::OtherFocusReason);

@@ -2,7 +2,7 @@
 
 #include "store/errors.h"
 #include "store/query.h"
-#include "store/sqltext.h"
+#include "store/dialect.h"
 #include "store/store.h"
 #include "store/textforms.h"
 
@@ -39,14 +39,14 @@ QString textBadSearchField()
     return QStringLiteral("只能按自编号、电话、姓名或手机查询，请从列表中选择！");
 }
 
-std::optional<ListStatement> searchStatement(const QString &field, const QString &text)
+std::optional<ListStatement> searchStatement(const store::Dialect &d, const QString &field, const QString &text)
 {
     // The column name is the one value that cannot be bound: it is taken
     // from the fixed list only, never from what was typed.
     const int i = searchFields().indexOf(field);
     if (i < 0)
         return std::nullopt;
-    return ListStatement{kMemberColumns + searchFields().at(i) + QStringLiteral(" like :t") + store::likeEscape,
+    return ListStatement{kMemberColumns + d.like(searchFields().at(i), QStringLiteral(":t")),
                          {{QStringLiteral(":t"), store::likeContains(text)}}};
 }
 

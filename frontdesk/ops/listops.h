@@ -14,6 +14,7 @@
 #include <optional>
 
 namespace store {
+class Dialect;
 class Store;
 }
 
@@ -43,7 +44,7 @@ QString textBadSearchField();
 // Members whose `field` contains `text` anywhere (an empty text: every
 // member whose column holds a value). Nothing when `field` is not one of
 // searchFields().
-std::optional<ListStatement> searchStatement(const QString &field, const QString &text);
+std::optional<ListStatement> searchStatement(const store::Dialect &d, const QString &field, const QString &text);
 // Members whose birthday month is the month of `today`, stored with or
 // without its leading zero ("03" or "3").
 ListStatement birthdayStatement(const QDate &today);

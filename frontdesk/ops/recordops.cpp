@@ -2,6 +2,7 @@
 #include "utext.h"
 
 #include "store/oplog.h"
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/store.h"
 #include "store/money.h"
@@ -222,8 +223,9 @@ qint64 addVisit(const Writer &w, const QString &card, const Visit &v)
     // gets none.
     if (const auto refusal = standingRefusal(memberRow(w.store, card), CardUse::Existing))
         throw *refusal;
-    Query q(w.store, u("insert into 会员回访表 (回访时间,卡号,再次联络时间,回访内容,客户态度,操作员,回访人,姓名) "
-                       "values(:hfsj,:kh,:zcllsj,:hfnr,:khtd,:czy,:hfr,:xm)"));
+    Query q(w.store, w.store.dialect().insertReturningId(
+                         u("insert into 会员回访表 (回访时间,卡号,再次联络时间,回访内容,客户态度,操作员,回访人,姓名) "
+                           "values(:hfsj,:kh,:zcllsj,:hfnr,:khtd,:czy,:hfr,:xm)")));
     q.bind(u(":hfsj"), timeText(v.visitedAt))
         .bind(u(":kh"), card)
         .bind(u(":zcllsj"), timeText(v.nextContact))
@@ -234,7 +236,7 @@ qint64 addVisit(const Writer &w, const QString &card, const Visit &v)
         .bind(u(":xm"), v.name)
         .exec();
     tx.commit();
-    return q.lastInsertId().toLongLong();
+    return q.value(0).toLongLong();
 }
 
 Visit readVisit(store::Store &s, const QString &id)

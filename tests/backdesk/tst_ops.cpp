@@ -134,46 +134,46 @@ void OpsTest::browserLists()
         std::function<PagedStatement()> statement;
         QStringList expected;
     } cases[] = {
-        {"members created in the range", [&] { return must(membersStatement(members("自编号", ""))); },
+        {"members created in the range", [&] { return must(membersStatement(data->store().dialect(), members("自编号", ""))); },
          {"AX2", "A01", "A_2"}},
-        {"underscore matches only itself", [&] { return must(membersStatement(members("自编号", "_"))); },
+        {"underscore matches only itself", [&] { return must(membersStatement(data->store().dialect(), members("自编号", "_"))); },
          {"A_2"}},
-        {"backslash matches only itself, any time", [&] { return must(membersStatement(anyTime)); }, {"B\\1"}},
-        {"lost cards", [&] { return must(membersStatement(lost)); }, {"A_2"}},
-        {"expired cards", [&] { return must(membersStatement(expired)); }, {"AX2"}},
-        {"not audited", [&] { return must(membersStatement(unaudited)); }, {"A01", "A_2"}},
-        {"card type", [&] { return must(membersStatement(typed)); }, {"AX2"}},
-        {"shift query ignores the type", [&] { return must(membersStatement(shift)); }, {"AX2", "A01", "A_2"}},
-        {"birthday search by name column", [&] { return must(membersStatement(members("生日月份", "12"))); },
+        {"backslash matches only itself, any time", [&] { return must(membersStatement(data->store().dialect(), anyTime)); }, {"B\\1"}},
+        {"lost cards", [&] { return must(membersStatement(data->store().dialect(), lost)); }, {"A_2"}},
+        {"expired cards", [&] { return must(membersStatement(data->store().dialect(), expired)); }, {"AX2"}},
+        {"not audited", [&] { return must(membersStatement(data->store().dialect(), unaudited)); }, {"A01", "A_2"}},
+        {"card type", [&] { return must(membersStatement(data->store().dialect(), typed)); }, {"AX2"}},
+        {"shift query ignores the type", [&] { return must(membersStatement(data->store().dialect(), shift)); }, {"AX2", "A01", "A_2"}},
+        {"birthday search by name column", [&] { return must(membersStatement(data->store().dialect(), members("生日月份", "12"))); },
          {"A_2"}},
-        {"new cards: only members with journal rows", [&] { return newCardsStatement(dayFrom, dayTo, all, {}); },
+        {"new cards: only members with journal rows", [&] { return newCardsStatement(data->store().dialect(), dayFrom, dayTo, all, {}); },
          {"AX2", "A01"}},
-        {"new cards: own number and type", [&] { return newCardsStatement(dayFrom, dayTo, counted, "X"); },
+        {"new cards: own number and type", [&] { return newCardsStatement(data->store().dialect(), dayFrom, dayTo, counted, "X"); },
          {"AX2"}},
         {"recharges of a day",
-         [&] { return journalStatement(Journal::Recharges, dayFrom, dayTo, all, {}, false); }, {"AX2", "A01"}},
+         [&] { return journalStatement(data->store().dialect(), Journal::Recharges, dayFrom, dayTo, all, {}, false); }, {"AX2", "A01"}},
         {"recharges not audited",
-         [&] { return journalStatement(Journal::Recharges, dayFrom, dayTo, all, {}, true); }, {"A01"}},
+         [&] { return journalStatement(data->store().dialect(), Journal::Recharges, dayFrom, dayTo, all, {}, true); }, {"A01"}},
         {"consumptions of a day",
-         [&] { return journalStatement(Journal::Consumptions, dayFrom, dayTo, all, {}, false); }, {"A01"}},
+         [&] { return journalStatement(data->store().dialect(), Journal::Consumptions, dayFrom, dayTo, all, {}, false); }, {"A01"}},
         {"recharges over years read without the time index",
          [&] {
-             return journalStatement(Journal::Recharges, "2000-01-01 00:00:00", dayTo, all, {}, false);
+             return journalStatement(data->store().dialect(), Journal::Recharges, "2000-01-01 00:00:00", dayTo, all, {}, false);
          },
          {"AX2", "AX2", "A01", "B\\1"}},
         {"recharges over six weeks",
          [&] {
-             return journalStatement(Journal::Recharges, "2026-01-20 00:00:00", dayTo, all, {}, false);
+             return journalStatement(data->store().dialect(), Journal::Recharges, "2026-01-20 00:00:00", dayTo, all, {}, false);
          },
          {"AX2", "A01", "B\\1"}},
         {"recharges by own number with a wildcard",
-         [&] { return journalStatement(Journal::Recharges, "2000-01-01 00:00:00", dayTo, all, "%", false); },
+         [&] { return journalStatement(data->store().dialect(), Journal::Recharges, "2000-01-01 00:00:00", dayTo, all, "%", false); },
          {}},
-        {"birthdays in March", [&] { return birthdaysStatement("03", {}, {}, all); }, {"AX2", "A01"}},
-        {"birthdays in March, days 01 to 10", [&] { return birthdaysStatement("03", "01", "10", all); }, {"A01"}},
-        {"birthdays, one day bound only is no range", [&] { return birthdaysStatement("03", "01", {}, all); },
+        {"birthdays in March", [&] { return birthdaysStatement(data->store().dialect(), "03", {}, {}, all); }, {"AX2", "A01"}},
+        {"birthdays in March, days 01 to 10", [&] { return birthdaysStatement(data->store().dialect(), "03", "01", "10", all); }, {"A01"}},
+        {"birthdays, one day bound only is no range", [&] { return birthdaysStatement(data->store().dialect(), "03", "01", {}, all); },
          {"AX2", "A01"}},
-        {"birthdays of a type", [&] { return birthdaysStatement("03", {}, {}, counted); }, {"AX2"}},
+        {"birthdays of a type", [&] { return birthdaysStatement(data->store().dialect(), "03", {}, {}, counted); }, {"AX2"}},
         {"deleted in the range", [&] { return deletedStatement(dayFrom, dayTo); }, {"D01"}},
         {"fund record of one member", [&] { return fundRecordStatement("A01"); }, {"1", "2"}},
     };
@@ -189,10 +189,10 @@ void OpsTest::searchFieldOutsideTheList()
 {
     // The search column is spliced into the statement: only the list's names
     // are taken.
-    QVERIFY(!membersStatement(members("id=1 or 1", "")));
-    QVERIFY(!membersStatement(members("口令", "")));
+    QVERIFY(!membersStatement(data->store().dialect(), members("id=1 or 1", "")));
+    QVERIFY(!membersStatement(data->store().dialect(), members("口令", "")));
     for (const QString &field : searchFields())
-        QVERIFY(membersStatement(members(field, "")));
+        QVERIFY(membersStatement(data->store().dialect(), members(field, "")));
 }
 
 void OpsTest::totalsPerTypeBeforeTheCutoff()

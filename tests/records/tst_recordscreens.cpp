@@ -113,7 +113,7 @@ void RecordScreensTest::member(const QString &card, const QVariantMap &columns, 
 
 QStringList RecordScreensTest::found(const records::AdvancedConditions &c)
 {
-    const records::MemberStatement st = records::advancedStatement(c);
+    const records::MemberStatement st = records::advancedStatement(data->store().dialect(), c);
     store::Query q(data->store(), st.sql);
     for (const auto &[name, value] : st.binds)
         q.bind(name, value);
@@ -206,13 +206,13 @@ void RecordScreensTest::queryRefusesUnknownEntries()
     member(u("1"), {});
     records::AdvancedConditions c;
     c.dateKind = u("生日日期");
-    QVERIFY_THROWS_EXCEPTION(store::ConversionError, records::advancedStatement(c));
+    QVERIFY_THROWS_EXCEPTION(store::ConversionError, records::advancedStatement(data->store().dialect(), c));
     c = {};
     c.comparisons[0] = {u(">0 or 1=1 --"), u("5")};
-    QVERIFY_THROWS_EXCEPTION(store::ConversionError, records::advancedStatement(c));
+    QVERIFY_THROWS_EXCEPTION(store::ConversionError, records::advancedStatement(data->store().dialect(), c));
     c = {};
     c.comparisons[1] = {u(">"), u("1 or 1=1")};
-    QVERIFY_THROWS_EXCEPTION(store::ConversionError, records::advancedStatement(c));
+    QVERIFY_THROWS_EXCEPTION(store::ConversionError, records::advancedStatement(data->store().dialect(), c));
     // A quote or a wildcard in a text is looked for as itself.
     c = {};
     c.name = u("王'%");

@@ -2,6 +2,7 @@
 
 #include "store/errors.h"
 #include "store/oplog.h"
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/store.h"
 #include "store/textforms.h"
@@ -119,8 +120,9 @@ QString saveShiftClose(store::Store &s, const ShiftClose &close, const QString &
         counted += m.counted;
     }
 
-    store::Query head(s, QStringLiteral("insert into 交班结算表 (操作员,收银点名称,班次开始,结算时间,应收合计,实收合计,说明) "
-                                        "values(:czy,:sydmc,:bcks,:jssj,:yshj,:sshj,:sm)"));
+    store::Query head(s, s.dialect().insertReturningId(
+                             QStringLiteral("insert into 交班结算表 (操作员,收银点名称,班次开始,结算时间,应收合计,实收合计,说明) "
+                                            "values(:czy,:sydmc,:bcks,:jssj,:yshj,:sshj,:sm)")));
     try {
         head.bind(QStringLiteral(":czy"), close.cashier)
             .bind(QStringLiteral(":sydmc"), close.cashPoint)
@@ -136,7 +138,7 @@ QString saveShiftClose(store::Store &s, const ShiftClose &close, const QString &
             throw CloseRefused(CloseRefused::Reason::AlreadyClosed, textAlreadyClosed());
         throw;
     }
-    const QVariant id = head.lastInsertId();
+    const QVariant id = head.value(0);
     for (const MethodSum &m : close.methods)
         store::Query(s, QStringLiteral("insert into 交班结算明细表 (结算id,付款方式,应收金额,实收金额) "
                                        "values(:jsid,:fkfs,:ysje,:ssje)"))

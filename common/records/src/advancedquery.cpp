@@ -1,7 +1,7 @@
 #include "records/advancedquery.h"
 
 #include "store/errors.h"
-#include "store/sqltext.h"
+#include "store/dialect.h"
 #include "store/textforms.h"
 
 #include <QRegularExpression>
@@ -40,7 +40,7 @@ const QStringList& comparisonCaptions()
     return captions;
 }
 
-MemberStatement advancedStatement(const AdvancedConditions& c)
+MemberStatement advancedStatement(const store::Dialect& d, const AdvancedConditions& c)
 {
     MemberStatement st;
     // id first, so the lists' row entries (card swap) find the member row.
@@ -55,8 +55,7 @@ MemberStatement advancedStatement(const AdvancedConditions& c)
     for (const auto& [column, param, text] : patterns) {
         if (text.trimmed().isEmpty())
             continue;
-        st.sql += QStringLiteral("\nand %1 like %2").arg(QString::fromUtf8(column), QString::fromUtf8(param))
-            + store::likeEscape;
+        st.sql += QStringLiteral("\nand ") + d.like(QString::fromUtf8(column), QString::fromUtf8(param));
         st.binds << qMakePair(QString::fromUtf8(param), QVariant(store::likeContains(text.trimmed())));
     }
     if (c.cardType != allCardTypes) {

@@ -3,7 +3,7 @@
 #include "store/errors.h"
 #include "store/oplog.h"
 #include "store/query.h"
-#include "store/sqltext.h"
+#include "store/dialect.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -67,7 +67,7 @@ QList<QVariantList> searchCustomers(store::Store& store, const QString& column, 
     if (text.isEmpty())
         return listOf(store, listSelect + QStringLiteral(" order by id"));
     // The column name comes from the fixed list above, never from the user.
-    return listOf(store, listSelect + QStringLiteral(" where %1 like :text").arg(c) + store::likeEscape
+    return listOf(store, listSelect + QStringLiteral(" where ") + store.dialect().like(c, QStringLiteral(":text"))
                              + QStringLiteral(" order by id"),
                   store::likeContains(text));
 }

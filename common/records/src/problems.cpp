@@ -2,6 +2,7 @@
 
 #include "store/errors.h"
 #include "store/oplog.h"
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/store.h"
 #include "store/textforms.h"
@@ -56,8 +57,9 @@ qint64 addProblem(store::Store& store, Desk desk, const Problem& p, const QStrin
     if (auto m = tooLong(p.handling, handlingChars, QStringLiteral("当时处理方法")))
         throw store::ConversionError(*m);
     const QString handling = desk == Desk::Front && p.handling.isEmpty() ? notHandled : p.handling;
-    store::Query q(store, QStringLiteral("insert into 问题记录表 (问题发现者,问题发现时间,问题主题,当时处理办法,处理人,操作员) "
-                                         "values(:wtfxz,:wtfxsj,:wtzt,:dsclbf,:clr,:czy)"));
+    store::Query q(store, store.dialect().insertReturningId(
+                              QStringLiteral("insert into 问题记录表 (问题发现者,问题发现时间,问题主题,当时处理办法,处理人,操作员) "
+                                             "values(:wtfxz,:wtfxsj,:wtzt,:dsclbf,:clr,:czy)")));
     q.bind(QStringLiteral(":wtfxz"), p.finder)
         .bind(QStringLiteral(":wtfxsj"), store::dateTimeText(p.foundAt))
         .bind(QStringLiteral(":wtzt"), p.subject)
@@ -65,7 +67,7 @@ qint64 addProblem(store::Store& store, Desk desk, const Problem& p, const QStrin
         .bind(QStringLiteral(":clr"), p.handler)
         .bind(QStringLiteral(":czy"), operatorName)
         .exec();
-    return q.lastInsertId().toLongLong();
+    return q.value(0).toLongLong();
 }
 
 std::optional<QPair<QString, QString>> problemSettlement(store::Store& store, qint64 id)

@@ -5,6 +5,7 @@
 #include "kit/messages.h"
 #include "records/memberrecord.h"
 #include "store/query.h"
+#include "store/store.h"
 #include "store/textforms.h"
 
 #include <QHash>
@@ -174,7 +175,7 @@ AdvancedConditions Tfgjcx::conditions() const
 void Tfgjcx::query()
 {
     kit::guard(this, [&] {
-        MemberStatement st = advancedStatement(conditions());
+        MemberStatement st = advancedStatement(store_.dialect(), conditions());
         const int n = countMembers(store_, st);
         built_ = std::move(st);
         result_->setText(QStringLiteral(" 当前找到的会员数共 ") + QString::number(n) + QStringLiteral(" 位！"));

@@ -13,6 +13,10 @@
 
 #include <array>
 
+namespace store {
+class Dialect;
+}
+
 namespace records {
 
 // A member list's statement with its bound values, handed to the list that
@@ -55,7 +59,7 @@ struct AdvancedConditions {
 // The statement for the conditions. Throws store::ConversionError with a
 // message for the user when an operator or the date kind is none of its
 // entries, or a number is not made of digits.
-MemberStatement advancedStatement(const AdvancedConditions& conditions);
+MemberStatement advancedStatement(const store::Dialect& d, const AdvancedConditions& conditions);
 
 }  // namespace records
 
