@@ -8,13 +8,15 @@
 # already on the machine.
 #     install_test.sh PACKAGE_DIR VERSION
 set -uo pipefail
+# Under pipefail a "grep -q" that stops reading early can fail its pipe
+# (the writer gets SIGPIPE), so the checks below let grep read everything.
 packages=$1 version=$2
 group=membercard data=/var/lib/membercard conf=/etc/membercard/membercard.conf
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "installing the Debian packages needs root; run the tests as root to check them"
 for p in membercard libcardcmd libcardcmd-dev; do
-  if dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^[a-z]i\|^rc'; then
+  if dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep '^[a-z]i\|^rc' >/dev/null; then
     skip "$p is already on this machine; the test does not touch an installed system"
   fi
 done
@@ -54,8 +56,8 @@ cat "$work/install.log"
 
 expect "frontdesk --version" "$(/usr/bin/frontdesk --version)" "frontdesk $version"
 expect "backdesk --version" "$(/usr/bin/backdesk --version)" "backdesk $version"
-/usr/bin/makestore --help | grep -q '^用法：makestore' || fail "makestore --help"
-/usr/bin/frontdesk --help | grep -q "使用的数据文件夹：$data\$" \
+/usr/bin/makestore --help | grep '^用法：makestore' >/dev/null || fail "makestore --help"
+/usr/bin/frontdesk --help | grep "使用的数据文件夹：$data\$" >/dev/null \
   || fail "installed frontdesk does not take $data from $conf: $(/usr/bin/frontdesk --help | grep 数据文件夹：)"
 grep -q "^data = $data\$" "$conf" || fail "$conf does not name $data"
 
@@ -78,7 +80,7 @@ libdir=/usr/lib/$multiarch
 for f in libcardcmd.so libdes.so librc500usb.so; do
   [ -f "$libdir/$f" ] || fail "$libdir/$f is not installed"
 done
-ldd "$libdir/libcardcmd.so" | grep -q "librc500usb.so => \(/usr\)\?/lib/$multiarch/librc500usb.so" \
+ldd "$libdir/libcardcmd.so" | grep "librc500usb.so => \(/usr\)\?/lib/$multiarch/librc500usb.so" >/dev/null \
   || fail "libcardcmd.so does not find the installed reader library: $(ldd "$libdir/libcardcmd.so")"
 # A host program built against the installed headers and libraries alone.
 if gcc -o "$work/example" /usr/share/doc/libcardcmd-dev/examples/example.c -I/usr/include/cardcmd \
