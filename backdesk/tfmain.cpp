@@ -136,10 +136,12 @@ QWidget *TFmain::buildTitleBar()
     auto *minimise = new QToolButton;
     minimise->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
     minimise->setToolTip(QStringLiteral("最小化"));
+    minimise->setAccessibleName(QStringLiteral("最小化"));
     minimise->setAutoRaise(true);
     auto *exit = new QToolButton;
     exit->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     exit->setToolTip(QStringLiteral("退出"));
+    exit->setAccessibleName(QStringLiteral("退出"));
     exit->setAutoRaise(true);
     connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(exit, &QToolButton::clicked, this, &TFmain::quitRequested);

@@ -54,7 +54,7 @@ Tfjbjs::Tfjbjs(MemberDesk &desk, QWidget *parent) : QDialog(parent), m_desk(desk
     // The total labels are made with the method lines (load()).
     m_totalExpected = m_totalCounted = m_totalDifference = nullptr;
     m_remark = new QLineEdit;
-    m_remark->setMaxLength(100);
+    kit::limitText(m_remark, 100, QStringLiteral("说明"));
     m_save = new QPushButton(QStringLiteral("保存(&S)"));
     m_refresh = new QPushButton(QStringLiteral("刷新(&R)"));
     m_return = new QPushButton(QStringLiteral("返回"));

@@ -1,6 +1,7 @@
 #include "records/problemscreens.h"
 
 #include "kit/datagrid.h"
+#include "kit/fields.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 #include "store/textforms.h"
@@ -77,14 +78,14 @@ TFtjwt::TFtjwt(const signin::Session& session, Desk desk, QWidget* parent)
     outer->addWidget(hint(QStringLiteral("在这里输入问题记录，如：客人投诉、软件故障等。"), this));
     auto* form = new QFormLayout;
     finder_ = new QLineEdit(this);
-    finder_->setMaxLength(20);
+    kit::limitText(finder_, 20, QStringLiteral("发现者"));
     foundAt_ = new QDateTimeEdit(this);
     foundAt_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     foundAt_->setCalendarPopup(true);
     subject_ = textArea(this, 3);
     handling_ = textArea(this, 5);
     handler_ = new QLineEdit(this);
-    handler_->setMaxLength(20);
+    kit::limitText(handler_, 20, QStringLiteral("处理人"));
     form->addRow(QStringLiteral("发现者"), finder_);
     form->addRow(QStringLiteral("发现时间"), foundAt_);
     form->addRow(QStringLiteral("问题主题（50个汉字）"), subject_);
