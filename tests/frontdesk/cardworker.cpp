@@ -8,6 +8,8 @@
 //     frontdesk_cardworker DIR kind CARD        turns a count card into a
 //                                               stored-value card and back
 //     frontdesk_cardworker DIR issue CARD OWN   issues the number as a new card
+//     frontdesk_cardworker DIR hold             takes the write lock and keeps
+//                                               it until stdin closes
 #include "records/standing.h"
 
 #include "store/errors.h"
@@ -69,6 +71,13 @@ int main(int argc, char **argv)
         } else if (change == QLatin1String("kind")) {
             run(s, QStringLiteral("update 会员表 set 是记次卡=case when 是记次卡=1 then 0 else 1 end where 卡号=:kh"),
                 card);
+        } else if (change == QLatin1String("hold")) {
+            // Another till in the middle of a long write: the lock is held
+            // (nothing written) until the test lets go.
+            store::Transaction tx(s);
+            say(QStringLiteral("done"));
+            std::getline(std::cin, line);
+            return 0;
         } else if (change == QLatin1String("issue")) {
             run(s, QStringLiteral("insert into 会员表 (卡号,自编号,姓名,协议名称,金额) values(:kh,:zbh,'别处开卡','普通储值卡',0)"),
                 card, args.value(4));

@@ -11,6 +11,7 @@
 #include "tfhkcz.h"
 
 #include "kit/messages.h"
+#include "store/store.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -237,6 +238,35 @@ private slots:
         QCOMPARE(script.texts().mid(shown), QStringList{refusal});
         QVERIFY(screen->isVisible());
         QVERIFY(snapshot(f.tmp.path()) == before);
+    }
+
+    // Another till holds the write lock past the busy timeout: the cashier
+    // is told in Chinese that nothing was written, the screen stays open,
+    // the data files are as they were and the engine's own text is in the
+    // error log.
+    void recordedNothingWhileAnotherTillWrites()
+    {
+        kit::ScriptedMessages script;
+        OtherTill other(QStringList{f.tmp.path(), u("hold")});
+        QCOMPARE(other.line(), u("ready"));
+        QDialog *screen = openAndFill(Open::Recharge, sample::storedCard);
+        QVERIFY(screen && screen->isVisible());
+        const int shown = script.texts().size();
+        QCOMPARE(other.act(), u("done"));
+        const auto before = snapshot(f.tmp.path());
+        auto *ok = screen->findChild<QPushButton *>(u("确定"));
+        QVERIFY(ok);
+        ok->click();
+
+        const QStringList told = script.texts().mid(shown);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(u("另一台工作站正在写入数据")), qPrintable(told.first()));
+        QVERIFY2(!told.first().contains(u("locked")), qPrintable(told.first()));
+        QVERIFY(screen->isVisible());
+        auto after = snapshot(f.tmp.path());
+        const QByteArray log = after.take(store::Store::errorLogName());
+        QVERIFY(after == before);
+        QVERIFY2(log.contains("database is locked"), log.constData());
     }
 };
 
