@@ -102,7 +102,7 @@ void TFsjhd::start()
     m_cancel->setEnabled(true);
 
     m_stop = std::make_shared<std::atomic_bool>(false);
-    const QString folder = m_session.store.folder();
+    const store::Location folder = m_session.store.location();
     auto stop = m_stop;
     TFsjhd *self = this; // outlives the thread: its destructor waits for it
     m_thread = QThread::create([folder, stop, self] {

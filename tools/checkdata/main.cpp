@@ -1,4 +1,4 @@
-// checkdata [--data DIR]: checks the member totals against their journal
+// checkdata [--data DIR | --server CONNINFO]: checks the member totals against their journal
 // rows, the balances, the serial numbers and the card numbers of a data set,
 // changing nothing. Prints one line per finding (tab-separated) and a
 // summary; the exit status is 0 when no fault was found (notices alone keep
@@ -7,6 +7,7 @@
 #include "books/checkops.h"
 #include "store/datafolder.h"
 #include "store/errors.h"
+#include "store/location.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    const QString usage = QStringLiteral("用法：checkdata [--data 数据文件夹]\n"
+    const QString usage = QStringLiteral("用法：checkdata [--data 数据文件夹 | --server 连接设置]\n"
                                          "核对会员合计与流水、余额、流水号和卡号，不修改任何数据。\n"
                                          "没有错误时退出码为0，发现错误为1，无法核对为2。\n");
     for (int i = 1; i < args.size(); ++i) {
@@ -31,13 +32,17 @@ int main(int argc, char **argv)
             ++i;
             continue;
         }
-        if (a.startsWith(QLatin1String("--data=")))
+        if (a.startsWith(QLatin1String("--data=")) || a.startsWith(QLatin1String("--server=")))
             continue;
+        if (a == QLatin1String("--server") && i + 1 < args.size()) {
+            ++i;
+            continue;
+        }
         err << usage;
         return 2;
     }
     try {
-        store::Store s(store::dataFolder(args));
+        store::Store s(store::dataLocation(args));
         const books::CheckResult result = books::checkData(s);
         const QStringList fields = books::findingFields();
         if (!result.findings.isEmpty())

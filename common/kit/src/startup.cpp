@@ -119,8 +119,9 @@ QString applicationTitle() { return title(); }
 
 std::unique_ptr<store::Store> openDataFolder(const QStringList& args)
 {
-    const QString folder = store::dataFolder(args);
-    if (!store::Store::holdsData(folder)) {
+    const store::Location where = store::dataLocation(args);
+    const QString folder = where.folder;
+    if (!where.isServer() && !store::Store::holdsData(folder)) {
         info(nullptr, QStringLiteral("数据文件夹“%1”中没有数据文件，程序无法启动。\n"
                                      "请用 --data 指定数据文件夹，或先用 makestore 写入数据。")
                           .arg(folder));
@@ -140,7 +141,7 @@ std::unique_ptr<store::Store> openDataFolder(const QStringList& args)
         return !progress.wasCanceled();
     });
     std::unique_ptr<store::Store> db;
-    const bool opened = guard(nullptr, [&] { db = std::make_unique<store::Store>(folder); });
+    const bool opened = guard(nullptr, [&] { db = std::make_unique<store::Store>(where); });
     store::Store::setUpgradeProgress({});
     if (!opened)
         return nullptr;

@@ -81,6 +81,31 @@ QString dataFolder(const QStringList &args, const QString &programDir, const Ins
     return QDir::cleanPath(QFileInfo(installed.settingsFile).absoluteDir().absoluteFilePath(named));
 }
 
+Location dataLocation(const QStringList &args, const QString &programDir, const InstalledPaths &installed)
+{
+    bool dataGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--server") && i + 1 < args.size())
+            return Location::onServer(args.at(i + 1));
+        if (a.startsWith(QLatin1String("--server=")))
+            return Location::onServer(a.mid(9));
+        if (a == QLatin1String("--data") || a.startsWith(QLatin1String("--data=")))
+            dataGiven = true;
+    }
+    if (!dataGiven && isInstalledProgram(programDir, installed)) {
+        const QString server = readSettingsFile(installed.settingsFile).value(QStringLiteral("server"));
+        if (!server.isEmpty())
+            return Location::onServer(server);
+    }
+    return Location(dataFolder(args, programDir, installed));
+}
+
+Location dataLocation(const QStringList &args)
+{
+    return dataLocation(args, QCoreApplication::applicationDirPath(), installedPaths());
+}
+
 QString dataFolder(const QStringList &args)
 {
     return dataFolder(args, QCoreApplication::applicationDirPath(), installedPaths());

@@ -11,9 +11,15 @@
 // 3. Any other program (the build tree's build/bin, a copied folder) uses its
 //    own folder.
 //
+// A server instead of a folder: "--server CONNINFO" on the command line, or
+// the settings file's "server" key (for an installed program; it wins over
+// its "data" key). See dataLocation().
+//
 // The settings file holds "key = value" lines; blank lines and lines
 // starting with "#" or ";" are ignored, and so are "[section]" lines and keys
 // a program does not know (a later "server" key names a database server).
+#include "store/location.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -31,6 +37,12 @@ InstalledPaths installedPaths();
 // Returns the data folder for the program's arguments (the program's
 // QCoreApplication::arguments()), as told above.
 QString dataFolder(const QStringList &args);
+
+// Where the program's data are: "--server CONNINFO", else "--data DIR", else
+// for an installed program the settings file's "server" key, else the data
+// folder as dataFolder() tells.
+Location dataLocation(const QStringList &args);
+Location dataLocation(const QStringList &args, const QString &programDir, const InstalledPaths &installed);
 
 // The same with the program's folder and the installed places given (tests).
 QString dataFolder(const QStringList &args, const QString &programDir, const InstalledPaths &installed);

@@ -89,8 +89,17 @@ void insertRows(Store &s)
 
 } // namespace
 
-void makeStore(const QString &folder)
+void makeStore(const Location &where)
 {
+    if (where.isServer()) {
+        Store s(where, Store::Mode::Create);
+        Transaction tx(s);
+        createSchema(s);
+        insertRows(s);
+        tx.commit();
+        return;
+    }
+    const QString folder = where.folder;
     if (Store::holdsData(folder))
         throw DbError(QStringLiteral("文件夹 %1 中已有数据文件，不能覆盖").arg(folder));
     QString failure;

@@ -1,5 +1,7 @@
 #pragma once
 // The delivered database set: the tables with the rows a new shop starts with.
+#include "store/location.h"
+
 #include <QString>
 
 namespace store {
@@ -12,6 +14,8 @@ inline constexpr auto deliveredPassword = "admin";
 // shift-note rows, the built-in operator, cash points and payment methods,
 // two sample card types and the ID-number prefixes. Refuses (DbError) a
 // folder that already holds any file of the set; nothing is written then.
-void makeStore(const QString &folder);
+// On a server: the schemas, tables and rows in an empty database, in one
+// transaction; a database holding any table of the set is refused.
+void makeStore(const Location &where);
 
 } // namespace store

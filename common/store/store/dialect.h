@@ -6,10 +6,11 @@
 // a case-insensitive search, a new row's id, the column types, what exists,
 // and the one planner hint the member browser needs.
 //
-// Only SQLite is implemented. A server engine (PostgreSQL) gets its own
-// subclass: money as numeric exact to the cent, date-time text compared with
-// the C collation, ids as identity columns, "begin" plus row locks instead of
-// one write lock, "ilike" for the search.
+// Two engines: SQLite (the data folder) and PostgreSQL (a server): money as
+// numeric exact to the cent, date-time text compared with the C collation so
+// that every comparison and sort agrees with SQLite's, ids as identity
+// columns, "begin" plus row locks instead of one write lock, "ilike" for the
+// search.
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,22 @@ public:
     // A case-insensitive search of expression for the pattern bound to param
     // (made by likeContains()): "姓名 like :nr escape '\'".
     virtual QString like(const QString &expression, const QString &param) const = 0;
+
+    // Written after a select that reads rows the transaction will write
+    // back: on a server it locks them until the commit (another till's
+    // write waits); SQLite's write transaction holds the whole file already.
+    virtual QString forUpdate() const { return {}; }
+
+    // The statement that makes a file's schema (empty when the engine has
+    // one per file by itself).
+    virtual QString createSchema(const QString &schema) const
+    {
+        Q_UNUSED(schema);
+        return {};
+    }
+    // The statement that makes an index of a file's table.
+    virtual QString createIndex(const QString &schema, const QString &name, const QString &table,
+                                const QString &columns, bool unique, const QString &where) const;
 
     // An insert that gives the new row's id as its one result row and column:
     // run it with Query::exec() and read value(0) of row 0.
@@ -72,6 +89,29 @@ public:
     QString beginWrite() const override;
     QStringList beginRead() const override;
     QString like(const QString &expression, const QString &param) const override;
+    QString idColumn() const override;
+    QString moneyType() const override;
+    QString integerType() const override;
+    QString textType() const override;
+    QString nowDefault() const override;
+    bool addsColumnInPlace(const QString &defaultSql, bool notNull) const override;
+    bool tableExists(Store &store, const QString &schema, const QString &table) const override;
+    bool indexExists(Store &store, const QString &schema, const QString &index) const override;
+    bool columnExists(Store &store, const QString &schema, const QString &table,
+                      const QString &column) const override;
+    QString withoutIndex(const QString &expression) const override;
+};
+
+class PostgresDialect final : public Dialect {
+public:
+    QString engineName() const override { return QStringLiteral("PostgreSQL"); }
+    QString beginWrite() const override;
+    QStringList beginRead() const override;
+    QString like(const QString &expression, const QString &param) const override;
+    QString forUpdate() const override;
+    QString createSchema(const QString &schema) const override;
+    QString createIndex(const QString &schema, const QString &name, const QString &table, const QString &columns,
+                        bool unique, const QString &where) const override;
     QString idColumn() const override;
     QString moneyType() const override;
     QString integerType() const override;

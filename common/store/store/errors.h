@@ -25,9 +25,16 @@ public:
     // The engine's result code when the engine failed (0 otherwise).
     int engineCode() const { return m_engineCode; }
 
+    // The server gave up the transaction to let another one go on (a
+    // serialization failure or a deadlock): running the whole transaction
+    // again may well succeed.
+    bool retryable() const { return m_retryable; }
+    void setRetryable(bool r) { m_retryable = r; }
+
 private:
     QString m_statement;
     int m_engineCode = 0;
+    bool m_retryable = false;
 };
 
 // A text that should be a number (or a date, or scrambled text) is not.

@@ -1,12 +1,14 @@
 #include "store/pagedread.h"
 
 #include "store/errors.h"
+#include "store/pgconnection_p.h"
 #include "store/query.h"
 #include "store/store.h"
 
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -218,6 +220,50 @@ double rawNumber(sqlite3_stmt *st, int column)
 
 } // namespace
 
+bool PagedRead::scanOnServer(const QString &sql, int n, const ScanRow &row) const
+{
+    // The rows come one at a time, so the keys of a million rows never sit
+    // in memory twice.
+    detail::PgConnection &pg = *m_store.pg();
+    if (!m_store.inTransaction() && pg.broken())
+        pg.reconnect();
+    detail::PgStatement *st = nullptr;
+    try {
+        st = &pg.prepare(sql);
+    } catch (const detail::PgFailure &f) {
+        throw m_store.serverError(f.outcome, sql);
+    }
+    if (!pg.send(*st, m_statement.binds))
+        throw m_store.serverError(detail::pgOutcome(nullptr, pg.handle()), sql);
+    QVarLengthArray<double, 16> cells(std::max(1, n));
+    bool going = true;
+    detail::PgOutcome failed;
+    failed.ok = true;
+    // Every result is read to the end, also after the caller stopped: the
+    // connection takes its next statement only then.
+    while (PGresult *res = PQgetResult(pg.handle())) {
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_SINGLE_TUPLE && going) {
+            detail::readColumns(*st, res);
+            for (int i = 0; i < n; ++i)
+                cells[i] = PQgetisnull(res, 0, i + 1) ? 0.0 : textNumber(QString::fromUtf8(PQgetvalue(res, 0, i + 1)));
+            QVariant key = PQgetisnull(res, 0, 0)
+                ? QVariant()
+                : detail::pgValue(PQgetvalue(res, 0, 0), PQgetlength(res, 0, 0), st->types.value(0));
+            if (!row(key, cells.data()))
+                going = false;
+        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && failed.ok) {
+            failed = detail::pgOutcome(res, pg.handle());
+        }
+        PQclear(res);
+    }
+    if (!failed.ok)
+        throw m_store.serverError(failed, sql);
+    if (pg.broken())
+        throw m_store.serverError(detail::pgOutcome(nullptr, pg.handle()), sql);
+    return going;
+}
+
 bool PagedRead::scan(const QList<int> &numbers, const ScanRow &row, int orderField, bool descending) const
 {
     QStringList select{quoted(m_fields[m_keyField])};
@@ -228,6 +274,8 @@ bool PagedRead::scan(const QList<int> &numbers, const ScanRow &row, int orderFie
         sql += QStringLiteral(" order by %1 %2, %3")
                    .arg(quoted(m_fields.value(orderField)),
                         descending ? QStringLiteral("desc") : QStringLiteral("asc"), quoted(m_fields[m_keyField]));
+    if (m_store.pg())
+        return scanOnServer(sql, int(numbers.size()), row);
     sqlite3_stmt *st = prepare(m_store, sql);
     ResetAfter reset{st};
     const int n = int(numbers.size());

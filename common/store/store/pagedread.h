@@ -71,6 +71,7 @@ private:
     struct Reader;
     Reader &reader(const QList<int> &wanted) const;
     QList<QVariantList> read(Reader &reader, const QVariant *keys, int count) const;
+    bool scanOnServer(const QString &sql, int numbers, const ScanRow &row) const;
 
     Store &m_store;
     PagedStatement m_statement;

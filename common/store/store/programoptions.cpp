@@ -85,6 +85,22 @@ CommandLineResult parseCommandLine(const QString &program, const QStringList &ar
             if (value.isEmpty())
                 return refuse(QStringLiteral("选项 --data 后面缺少数据文件夹"));
             out.data = value;
+        } else if (a == QLatin1String("--server") || a.startsWith(QLatin1String("--server="))) {
+            QString value;
+            if (a == QLatin1String("--server")) {
+                if (i + 1 >= args.size())
+                    return refuse(QStringLiteral("选项 --server 后面缺少数据库连接设置"));
+                value = args.at(++i);
+            } else {
+                value = a.mid(9);
+            }
+            if (value.trimmed().isEmpty())
+                return refuse(QStringLiteral("选项 --server 后面缺少数据库连接设置"));
+            // Passwords come from ~/.pgpass or the service file: a command
+            // line is visible to every user of the machine.
+            if (value.contains(QLatin1String("password"), Qt::CaseInsensitive))
+                return refuse(QStringLiteral("不能在命令行上写口令，请把口令写在 ~/.pgpass 或 pg_service.conf 中"));
+            out.server = value;
         } else if (isQtOption(a, takesValue)) {
             if (takesValue && ++i >= args.size())
                 return refuse(QStringLiteral("选项 %1 后面缺少值").arg(a));
@@ -92,6 +108,8 @@ CommandLineResult parseCommandLine(const QString &program, const QStringList &ar
             return refuse(QStringLiteral("无法识别的选项“%1”").arg(a));
         }
     }
+    if (!out.data.isEmpty() && !out.server.isEmpty())
+        return refuse(QStringLiteral("--data 和 --server 只能给一个"));
     return r;
 }
 

@@ -7,7 +7,8 @@
 //         return status;                       // --help, --version, or a refused line
 //     store::keepNewFilesPrivate();           // files for owner and group only
 //
-// Accepted: --help (-h), --version, --data DIR (or --data=DIR), the options
+// Accepted: --help (-h), --version, --data DIR (or --data=DIR), --server
+// CONNINFO (or --server=CONNINFO; not both with --data), the options
 // Qt's own application object takes (-platform NAME, -style NAME, ...), and
 // up to maxPositional plain arguments. Anything else is refused with the
 // usage on stderr and exit status 2.
@@ -18,6 +19,7 @@ namespace store {
 
 struct CommandLine {
     QString data;           // the value of --data, empty when not given
+    QString server;         // the value of --server (a libpq connection string)
     QStringList positional; // plain arguments, in order
 };
 

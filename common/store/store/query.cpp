@@ -1,10 +1,13 @@
 #include "store/query.h"
 
 #include "store/errors.h"
+#include "store/pgconnection_p.h"
 #include "store/statement_p.h"
 #include "store/store.h"
 
 #include <QDateTime>
+
+#include <libpq-fe.h>
 
 #include <cstring>
 
@@ -116,8 +119,78 @@ Query &Query::execValues()
     return run(true);
 }
 
+Query &Query::runOnServer(bool plainValues)
+{
+    detail::PgConnection &pg = *m_store.pg();
+    m_values.clear();
+    m_cells.clear();
+    m_rows.clear();
+    m_rowCount = 0;
+    m_rowsBuilt = false;
+    m_plain = plainValues;
+    m_lastInsertId = QVariant();
+    // Outside a transaction a lost connection is made again, once: a lookup
+    // after the server came back simply works.
+    const bool mayReconnect = !m_store.inTransaction();
+    if (mayReconnect && pg.broken())
+        pg.reconnect();
+    PGresult *res = nullptr;
+    detail::PgStatement *st = nullptr;
+    for (int attempt = 0;; ++attempt) {
+        detail::PgOutcome o;
+        try {
+            st = &pg.prepare(m_sql);
+            res = pg.run(*st, m_binds);
+            o = detail::pgOutcome(res, pg.handle());
+        } catch (const detail::PgFailure &f) {
+            o = f.outcome;
+        }
+        if (o.ok)
+            break;
+        PQclear(res);
+        res = nullptr;
+        if (attempt == 0 && mayReconnect && pg.broken() && pg.reconnect())
+            continue;
+        throw m_store.serverError(o, m_sql);
+    }
+    struct Clear {
+        PGresult *r;
+        ~Clear() { PQclear(r); }
+    } clear{res};
+    detail::readColumns(*st, res);
+    m_columns = st->columns;
+    const int n = PQnfields(res);
+    const int rows = PQntuples(res);
+    m_width = n;
+    if (plainValues)
+        m_values.reserve(rows);
+    else
+        m_cells.reserve(qsizetype(rows) * n);
+    for (int r = 0; r < rows; ++r) {
+        QVariantList v;
+        if (plainValues)
+            v.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant cell = PQgetisnull(res, r, i)
+                ? QVariant(QMetaType::fromType<QString>())
+                : detail::pgValue(PQgetvalue(res, r, i), PQgetlength(res, r, i), st->types.at(i));
+            if (plainValues)
+                v.append(std::move(cell));
+            else
+                m_cells.append(std::move(cell));
+        }
+        if (plainValues)
+            m_values.append(std::move(v));
+    }
+    m_rowCount = plainValues ? 0 : rows;
+    m_rowsAffected = n > 0 ? 0 : QByteArray(PQcmdTuples(res)).toInt();
+    return *this;
+}
+
 Query &Query::run(bool plainValues)
 {
+    if (m_store.pg())
+        return runOnServer(plainValues);
     detail::Statement &s = m_store.statement(m_sql);
     sqlite3_stmt *st = s.st;
     // Whatever happens, the statement is reset afterwards: no read lock

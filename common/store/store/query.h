@@ -50,6 +50,7 @@ public:
 
 private:
     Query &run(bool plainValues);
+    Query &runOnServer(bool plainValues);
 
     Store &m_store;
     QString m_sql;

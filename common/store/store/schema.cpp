@@ -302,13 +302,9 @@ QString tableSql(const Dialect &d, const Table &t, const QString &name)
     return QStringLiteral("create table %1.%2 (%3)").arg(t.schema, name, cols.join(QStringLiteral(", ")));
 }
 
-QString indexSql(const Index &i)
+QString indexSql(const Dialect &d, const Index &i)
 {
-    QString sql = QStringLiteral("create %1index %2.%3 on %4(%5)")
-                      .arg(i.unique ? QStringLiteral("unique ") : QString(), i.schema, i.name, i.table, i.columns);
-    if (!i.where.isEmpty())
-        sql += QStringLiteral(" where ") + i.where;
-    return sql;
+    return d.createIndex(i.schema, i.name, i.table, i.columns, i.unique, i.where);
 }
 
 QString viewSql()
@@ -345,10 +341,13 @@ int recordedSchemaVersion(Store &store)
 void createSchema(Store &store)
 {
     const Dialect &d = store.dialect();
+    for (const DataFile &f : dataFiles())
+        if (const QString sql = d.createSchema(QString::fromUtf8(f.schema)); !sql.isEmpty())
+            Query(store, sql).exec();
     for (const Table &t : tables())
         Query(store, tableSql(d, t, t.name)).exec();
     for (const Index &i : indexes())
-        Query(store, indexSql(i)).exec();
+        Query(store, indexSql(d, i)).exec();
     Query(store, viewSql()).exec();
     recordVersion(store);
 }
@@ -363,7 +362,7 @@ QStringList addMissingIndexes(Store &store)
         // An index the data do not allow (two customers with one number) is
         // left out: the screens still check before they write.
         try {
-            Query(store, indexSql(i)).exec();
+            Query(store, indexSql(d, i)).exec();
         } catch (const DbError &e) {
             failed << i.name + QStringLiteral("：") + e.message();
         }
@@ -472,7 +471,7 @@ void upgradeSchema(Store &store, const std::function<bool(int, int, const QStrin
                           // one number) is left out: the screens still check
                           // before they write.
                           try {
-                              Query(store, indexSql(i)).exec();
+                              Query(store, indexSql(d, i)).exec();
                               added << QStringLiteral("索引 %1").arg(i.name);
                           } catch (const DbError &e) {
                               failed << i.name + QStringLiteral("：") + e.message();

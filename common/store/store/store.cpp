@@ -2,6 +2,8 @@
 
 #include "store/dialect.h"
 #include "store/errors.h"
+#include "store/pgconnection_p.h"
+#include "store/query.h"
 #include "store/schema.h"
 #include "store/statement_p.h"
 
@@ -11,12 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
+#include <QStandardPaths>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
+
+#include <libpq-fe.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +154,12 @@ QString engineText(sqlite3 *db)
 
 } // namespace
 
+void retryPause(int attempt)
+{
+    // Spread out, so the two tills that met do not meet again at once.
+    QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
+}
+
 void Store::setUpgradeProgress(Progress progress)
 {
     upgradeProgress() = std::move(progress);
@@ -160,10 +173,16 @@ bool Store::holdsData(const QString &folder)
     return false;
 }
 
-Store::Store(const QString &folder, Mode mode)
-    : m_folder(QDir(folder).absolutePath()), m_connection(nextConnectionName()),
-      m_dialect(std::make_unique<SqliteDialect>())
+Store::Store(const Location &where, Mode mode)
+    : m_location(where), m_folder(where.isServer() ? QString() : QDir(where.folder).absolutePath()),
+      m_connection(nextConnectionName())
 {
+    if (where.isServer()) {
+        m_dialect = std::make_unique<PostgresDialect>();
+        openServer(mode);
+        return;
+    }
+    m_dialect = std::make_unique<SqliteDialect>();
     for (const DataFile &f : dataFiles()) {
         const QString path = filePath(f);
         const bool exists = QFileInfo::exists(path);
@@ -243,6 +262,10 @@ Store::Store(const QString &folder, Mode mode)
 Store::~Store()
 {
     closeStatements();
+    if (m_pg) {
+        m_pg.reset();
+        return;
+    }
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
@@ -354,6 +377,18 @@ sqlite3_stmt *Store::prepareRaw(const QString &sql)
 
 void Store::execute(const QString &sql)
 {
+    if (m_pg) {
+        // Outside a transaction, a connection lost earlier is made again
+        // first: the next operation after the server came back goes on.
+        if (m_pg->broken() && !m_inTransaction)
+            m_pg->reconnect();
+        PGresult *res = m_pg->simple(sql);
+        const detail::PgOutcome o = detail::pgOutcome(res, m_pg->handle());
+        PQclear(res);
+        if (!o.ok)
+            throw serverError(o, sql);
+        return;
+    }
     detail::Statement &s = statement(sql);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
@@ -370,7 +405,108 @@ QString Store::filePath(const DataFile &f) const
 
 QString Store::errorLogPath() const
 {
+    if (m_folder.isEmpty()) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/membercard");
+        QDir().mkpath(dir);
+        return QDir(dir).filePath(errorLogName());
+    }
     return QDir(m_folder).filePath(errorLogName());
+}
+
+bool Store::engineInTransaction() const
+{
+    if (m_pg)
+        return m_pg->inTransaction();
+    return m_handle && !sqlite3_get_autocommit(m_handle);
+}
+
+void Store::writeErrorLog(const QString &engine, const QString &code, const QString &engineText,
+                          const QString &statement, const QString &file) const
+{
+    // The engine's own words, for whoever looks after the shop's machines.
+    QFile log(errorLogPath());
+    if (!log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    QString line = QStringLiteral("%1\t程序：%2\t操作员：%3\t%4 错误 %5：%6")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), program,
+                            m_operator, engine, code, QString(engineText).replace(u'\n', u' '));
+    if (!file.isEmpty())
+        line += QStringLiteral("\t文件：") + file;
+    if (!statement.isEmpty())
+        line += QStringLiteral("\t语句：") + QString(statement).replace(u'\n', u' ');
+    log.write(line.toUtf8() + '\n');
+}
+
+void Store::openServer(Mode mode)
+{
+    m_pg = std::make_unique<detail::PgConnection>(m_location.server);
+    if (m_pg->broken()) {
+        const QString why = QString::fromUtf8(m_pg->handle() ? PQerrorMessage(m_pg->handle()) : "").trimmed();
+        const QString where = m_pg->describe();
+        writeErrorLog(m_dialect->engineName(), QStringLiteral("连接"), why, {}, m_location.server);
+        m_pg.reset();
+        throw DbError(QStringLiteral("无法连接数据库%1。\n请检查：服务器是否开着、网络是否通畅；连接设置（%2）中的"
+                                     "主机、端口、数据库名或服务名是否正确；数据库用户和口令（~/.pgpass 或 "
+                                     "pg_service.conf）是否正确，服务器是否允许本机连接（pg_hba.conf）。")
+                          .arg(where, m_location.server));
+    }
+    // Whether the database holds the data set already.
+    QStringList schemas;
+    for (const DataFile &f : dataFiles())
+        schemas << QString::fromUtf8(f.schema);
+    Query q(*this, QStringLiteral("select count(*) from information_schema.tables where table_schema = any(string_to_array(:s, ','))"));
+    q.bind(QStringLiteral(":s"), schemas.join(u',')).exec();
+    const int tables = q.value(0).toInt();
+    if (mode == Mode::Create && tables > 0)
+        throw DbError(QStringLiteral("%1中已有会员卡系统的数据表，不能覆盖。请换一个空的数据库。").arg(m_pg->describe()));
+    if (mode == Mode::Existing) {
+        if (!m_dialect->tableExists(*this, QStringLiteral("main"), QStringLiteral("会员表")))
+            throw DbError(QStringLiteral("%1中没有会员卡系统的数据。请先用 makestore --server 建立数据，"
+                                         "或用 copystore 把数据文件夹搬到服务器上。")
+                              .arg(m_pg->describe()));
+        upgradeSchema(*this, upgradeProgress());
+    }
+}
+
+DbError Store::serverError(const detail::PgOutcome &o, const QString &statement) const
+{
+    const QString detail = QStringLiteral("（详细情况已记入“%1”）").arg(errorLogPath());
+    const QByteArray &st = o.state;
+    const QString where = m_pg ? m_pg->describe() : m_location.server;
+    QString message;
+    bool retry = false;
+    if (st.startsWith("08") || st == "57P01" || st == "57P02" || st == "57P03") {
+        message = QStringLiteral("与数据库%1的连接中断，本次操作没有写入数据。请检查网络和数据库服务器，"
+                                 "恢复后再操作（下一次操作会自动重新连接）。")
+                      .arg(where);
+    } else if (st == "40001" || st == "40P01") {
+        retry = true;
+        message = QStringLiteral("另一台工作站同时在修改同样的数据，本次操作没有写入数据，请再试一次。");
+    } else if (st == "55P03" || st == "57014") {
+        message = QStringLiteral("另一台工作站正在写入数据，本机等待超时。本次操作没有写入任何数据，请稍后再试。");
+    } else if (st.startsWith("23")) {
+        message = QStringLiteral("要写入的数据与已有数据冲突（例如编号重复），本次操作没有写入数据。");
+    } else if (st == "53100") {
+        message = QStringLiteral("数据库服务器的磁盘已满，本次操作没有写入数据。请联系维护人员腾出服务器的磁盘空间。");
+    } else if (st == "25006") {
+        message = QStringLiteral("数据库%1是只读的，本次操作没有写入数据。").arg(where);
+    } else if (st == "42501") {
+        message = QStringLiteral("数据库用户没有操作这些数据的权限，本次操作没有完成。请检查数据库用户的权限。");
+    } else if (st == "42P01" || st == "42703") {
+        static const QRegularExpression missing(QStringLiteral("(relation|column) \"([^\"]+)\" does not exist"));
+        const QRegularExpressionMatch m = missing.match(o.message);
+        message = QStringLiteral("数据库中没有%1“%2”，本次操作没有完成。数据可能不完整，请用备份恢复或联系维护人员。")
+                      .arg(st == "42P01" ? QStringLiteral("表") : QStringLiteral("字段"),
+                           m.hasMatch() ? m.captured(2) : QString());
+    } else {
+        message = QStringLiteral("数据库操作失败，本次操作没有完成。");
+    }
+    writeErrorLog(m_dialect->engineName(), QString::fromLatin1(st), o.message, statement, {});
+    DbError e(message + detail, statement, 0);
+    e.setRetryable(retry);
+    return e;
 }
 
 QStringList Store::readOnlyFiles() const
@@ -453,20 +589,8 @@ DbError Store::engineError(int code, const QString &engineText, const QString &s
     }
     message += detail;
 
-    // The engine's own words, for whoever looks after the shop's machines.
-    QFile log(errorLogPath());
-    if (log.open(QIODevice::Append | QIODevice::Text)) {
-        const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
-        QString line = QStringLiteral("%1\t程序：%2\t操作员：%3\t%4 错误 %5：%6")
-                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                program, m_operator, m_dialect ? m_dialect->engineName() : QString(),
-                                QString::number(code), engineText);
-        if (!file.isEmpty())
-            line += QStringLiteral("\t文件：") + file;
-        if (!statement.isEmpty())
-            line += QStringLiteral("\t语句：") + QString(statement).replace(u'\n', u' ');
-        log.write(line.toUtf8() + '\n');
-    }
+    writeErrorLog(m_dialect ? m_dialect->engineName() : QString(), QString::number(code), engineText, statement,
+                  file);
     return DbError(message, statement, code);
 }
 
@@ -483,8 +607,9 @@ Transaction::~Transaction()
 {
     if (!m_open)
         return;
-    // Some failures (a full disk) end the transaction in the engine already.
-    if (sqlite3_get_autocommit(m_store.m_handle)) {
+    // Some failures (a full disk, a lost connection) end the transaction in
+    // the engine already.
+    if (!m_store.engineInTransaction()) {
         m_store.m_inTransaction = false;
         return;
     }
@@ -520,7 +645,7 @@ ReadTransaction::~ReadTransaction()
 void ReadTransaction::end()
 {
     m_store.m_inTransaction = false;
-    if (sqlite3_get_autocommit(m_store.m_handle))
+    if (!m_store.engineInTransaction())
         return;
     try {
         m_store.execute(QStringLiteral("rollback"));

@@ -14,6 +14,7 @@
 // a Chinese message a cashier can act on; the engine's own text goes to the
 // error log in the data folder.
 #include "store/errors.h"
+#include "store/location.h"
 
 #include <QHash>
 #include <QSet>
@@ -33,6 +34,8 @@ namespace store {
 class Dialect;
 namespace detail {
 struct Statement;
+class PgConnection;
+struct PgOutcome;
 }
 
 // One database file of the set: its schema name in the connection and its
@@ -62,7 +65,11 @@ public:
     // opened. Files written by an earlier version of the program are brought
     // up to the current schema (one transaction, one operation-log row);
     // files written by a later version are refused.
-    explicit Store(const QString &folder, Mode mode = Mode::Existing);
+    //
+    // On a server (PostgreSQL), Create means an empty database: one that
+    // holds any table of the set is refused. A server that cannot be reached
+    // is reported in Chinese, naming the server and the database.
+    explicit Store(const Location &where, Mode mode = Mode::Existing);
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
@@ -104,12 +111,24 @@ public:
     void setOperatorName(const QString &name) { m_operator = name; }
     QString operatorName() const { return m_operator; }
 
-    // The error log, a text file in the data folder.
+    // The error log, a text file in the data folder (on a server, in this
+    // user's own data folder of the program).
     static QString errorLogName() { return QStringLiteral("错误日志.txt"); }
     QString errorLogPath() const;
 
+    // Where the data are: the data folder, or the server. folder() is empty
+    // on a server.
+    Location location() const { return m_location; }
+    bool onServer() const { return m_pg != nullptr; }
     QString folder() const { return m_folder; }
     QString filePath(const DataFile &f) const;
+
+    // The DbError for a statement the server refused or a connection lost;
+    // logged as engineError() does.
+    DbError serverError(const detail::PgOutcome &outcome, const QString &statement = {}) const;
+    // The server connection (null on a data folder), for the readers inside
+    // the store.
+    detail::PgConnection *pg() const { return m_pg.get(); }
 
     // True while a Transaction of this store is open.
     bool inTransaction() const { return m_inTransaction; }
@@ -129,12 +148,18 @@ private:
     void execute(const QString &sql);
     void forget(sqlite3_stmt *st);
     void closeStatements();
+    void openServer(Mode mode);
+    bool engineInTransaction() const;
+    void writeErrorLog(const QString &engine, const QString &code, const QString &engineText,
+                       const QString &statement, const QString &file) const;
     QStringList readOnlyFiles() const;
     QStringList damagedFiles() const;
     static int onTrace(unsigned type, void *self, void *p, void *x);
 
+    Location m_location;
     QString m_folder;
     QString m_connection;
+    std::unique_ptr<detail::PgConnection> m_pg;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
     std::unique_ptr<Dialect> m_dialect;
@@ -145,6 +170,14 @@ private:
     QString m_operator;
     bool m_inTransaction = false;
 };
+
+// Runs work (a whole write operation with its own Transaction) and, when the
+// server gave up its transaction for a serialization failure or a deadlock,
+// runs it again, a few times with a short random pause, before the error
+// reaches the user. On SQLite nothing is ever retried this way.
+template <typename Work>
+auto retrying(Store &store, Work &&work) -> decltype(work());
+void retryPause(int attempt);
 
 // One write operation: the dialect's begin (BEGIN IMMEDIATE for SQLite) takes
 // the write lock before anything is read that will be written back; commit()
@@ -179,5 +212,19 @@ private:
     void end();
     Store &m_store;
 };
+
+template <typename Work>
+auto retrying(Store &store, Work &&work) -> decltype(work())
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const DbError &e) {
+            if (!e.retryable() || store.inTransaction() || attempt >= 6)
+                throw;
+        }
+        retryPause(attempt);
+    }
+}
 
 } // namespace store
