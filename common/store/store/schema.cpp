@@ -471,7 +471,11 @@ void upgradeSchema(Store &store, const std::function<bool(int, int, const QStrin
                           // one number) is left out: the screens still check
                           // before they write.
                           try {
+                              // A refused index must not end the upgrade's
+                              // transaction on a server.
+                              Savepoint part(store);
                               Query(store, indexSql(d, i)).exec();
+                              part.release();
                               added << QStringLiteral("索引 %1").arg(i.name);
                           } catch (const DbError &e) {
                               failed << i.name + QStringLiteral("：") + e.message();

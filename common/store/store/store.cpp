@@ -359,6 +359,8 @@ detail::Statement &Store::statement(const QString &sql)
 
 sqlite3_stmt *Store::prepareRaw(const QString &sql)
 {
+    if (m_pg)
+        throw DbError(QStringLiteral("数据库服务器上不能直接使用数据文件的语句"), sql);
     if (const auto it = m_raw.constFind(sql); it != m_raw.constEnd())
         return (*it)->st;
     // Kept apart from the statements Query uses: the caller may hold this one
@@ -652,6 +654,36 @@ void ReadTransaction::end()
     } catch (const Error &) {
         // A read leaves nothing to undo.
     }
+}
+
+Savepoint::Savepoint(Store &store) : m_store(store)
+{
+    static QAtomicInt counter;
+    if (!m_store.m_inTransaction)
+        throw DbError(QStringLiteral("保存点只能在事务中使用"));
+    m_name = QStringLiteral("part%1").arg(counter.fetchAndAddRelaxed(1));
+    m_store.execute(QStringLiteral("savepoint ") + m_name);
+    m_open = true;
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_open || !m_store.engineInTransaction())
+        return;
+    try {
+        m_store.execute(QStringLiteral("rollback to savepoint ") + m_name);
+        m_store.execute(QStringLiteral("release savepoint ") + m_name);
+    } catch (const Error &) {
+        // The transaction itself fails then, and is rolled back whole.
+    }
+}
+
+void Savepoint::release()
+{
+    if (!m_open)
+        return;
+    m_store.execute(QStringLiteral("release savepoint ") + m_name);
+    m_open = false;
 }
 
 void Transaction::commit()

@@ -142,6 +142,7 @@ public:
 private:
     friend class Transaction;
     friend class ReadTransaction;
+    friend class Savepoint;
     friend class Query;
     detail::Statement &statement(const QString &sql);
     // Runs a statement without a result worth keeping.
@@ -194,6 +195,25 @@ public:
 
 private:
     Store &m_store;
+    bool m_open = false;
+};
+
+// A part of a Transaction that may fail alone: when it leaves the scope
+// without release(), what it wrote is undone and the transaction goes on
+// (a server aborts the whole transaction at the first failed statement
+// otherwise). Works on both engines.
+class Savepoint {
+public:
+    explicit Savepoint(Store &store);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    void release();
+
+private:
+    Store &m_store;
+    QString m_name;
     bool m_open = false;
 };
 
