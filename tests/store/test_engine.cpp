@@ -489,13 +489,15 @@ private slots:
         testing::makeStore(dir);
         const auto opened = testing::openStore(dir);
         Store &s = *opened;
-        for (const auto &[sql, says] : {std::pair{"select * from 没有的表", "数据文件中没有表“没有的表”"},
-                                        std::pair{"select 没有的列 from 会员表", "数据文件中没有字段“没有的列”"}}) {
+        // A server's data are a database, not files.
+        const QString where = testing::onServer() ? QStringLiteral("数据库") : QStringLiteral("数据文件");
+        for (const auto &[sql, says] : {std::pair{"select * from 没有的表", "中没有表“没有的表”"},
+                                        std::pair{"select 没有的列 from 会员表", "中没有字段“没有的列”"}}) {
             try {
                 Query(s, QString::fromUtf8(sql)).exec();
                 QFAIL("a missing object was read");
             } catch (const DbError &e) {
-                QVERIFY2(e.message().startsWith(QString::fromUtf8(says)), qPrintable(e.message()));
+                QVERIFY2(e.message().startsWith(where + QString::fromUtf8(says)), qPrintable(e.message()));
                 QVERIFY(!e.message().contains(QStringLiteral("no such")));
             }
         }

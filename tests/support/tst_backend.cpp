@@ -141,8 +141,6 @@ private slots:
 
     void dataSetsAreCopied()
     {
-        if (testing::onServer() && !std::is_constructible_v<store::Store, const store::Location &, store::Store::Mode>)
-            QSKIP("the store of this build opens data folders only");
         testing::makeStore(folder("set"));
         testing::copyDataSet(folder("set"), folder("set-copy"));
         {

@@ -163,35 +163,16 @@ void ensureDatabase(const QString &database)
         known.insert(database);
 }
 
-void requireFolderStore()
-{
-    if (onServer())
-        qFatal("test server: the store of this build opens data folders only, so a test cannot run on %s",
-               serverVariable);
-}
-
-// Until the store can open a server, these fall back to the folder forms
-// (and refuse to run on a server).
 template <typename S>
 std::unique_ptr<S> openAt(const QString &folder, typename S::Mode mode)
 {
-    if constexpr (std::is_constructible_v<S, const store::Location &, typename S::Mode>) {
-        return std::make_unique<S>(place(folder), mode);
-    } else {
-        requireFolderStore();
-        return std::make_unique<S>(folder, mode);
-    }
+    return std::make_unique<S>(place(folder), mode);
 }
 
 template <typename L>
-void makeAt(const L &where, const QString &folder)
+void makeAt(const L &where, const QString &)
 {
-    if constexpr (requires { store::makeStore(where); }) {
-        store::makeStore(where);
-    } else {
-        requireFolderStore();
-        store::makeStore(folder);
-    }
+    store::makeStore(where);
 }
 
 void copyFiles(const QString &from, const QString &to)
