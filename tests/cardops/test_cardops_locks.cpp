@@ -11,17 +11,15 @@
 #include "store/dialect.h"
 #include "store/query.h"
 #include "store/store.h"
+#include "racing.h"
 #include "testing/backend.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <functional>
-#include <thread>
 
 using namespace frontdesk;
 using store::Query;
@@ -50,53 +48,6 @@ void insertMember(store::Store &s, const QString &number, const QString &own)
         .bind(QStringLiteral(":kh"), number)
         .bind(QStringLiteral(":zbh"), own)
         .exec();
-}
-
-// Runs an operation on a connection of its own in another thread (as
-// another till would) and gives the text it ended with: the refusal's
-// message, "完成" when it completed, or the database error's message.
-class Till {
-public:
-    Till(const QString &dir, std::function<QString(store::Store &)> op)
-        : m_thread([this, dir, op = std::move(op)] {
-              try {
-                  const auto s = testing::openStore(dir);
-                  m_outcome = op(*s);
-              } catch (const store::Error &e) {
-                  m_outcome = e.message();
-              }
-          })
-    {
-    }
-    ~Till()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    QString outcome()
-    {
-        m_thread.join();
-        return m_outcome;
-    }
-
-private:
-    QString m_outcome;
-    std::thread m_thread;
-};
-
-// True once some connection to the server waits for a lock (at most 10 s).
-bool someoneWaits(store::Store &watcher)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        Query q(watcher, QStringLiteral("select count(*) from pg_stat_activity where wait_event_type='Lock' "
-                                        "and datname=current_database()"));
-        if (q.exec().value(0).toInt() > 0)
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
 }
 
 } // namespace
@@ -189,7 +140,7 @@ private slots:
         else
             insertMember(*other, QStringLiteral("2002"), QStringLiteral("B2"));
 
-        Till till(m_dir, op);
+        racing::Till till(m_dir, op);
         // A failed check ends the other till's transaction before the
         // operation's thread is joined.
         const auto release = qScopeGuard([&] { held.reset(); });
@@ -197,7 +148,7 @@ private slots:
         // other till's row; a data folder's operation waits for the write
         // lock before it checks anything.
         if (testing::onServer())
-            QVERIFY(someoneWaits(*watcher));
+            QVERIFY(racing::someoneWaits(*watcher));
         else
             QThread::msleep(300);
         held->commit();
@@ -226,13 +177,13 @@ private slots:
         {
             auto held = std::make_unique<store::Transaction>(*other);
             Query(*other, QStringLiteral("select 流水号 from 系统参数表") + other->dialect().forUpdate()).exec();
-            Till till(m_dir, [](store::Store &s) {
+            racing::Till till(m_dir, [](store::Store &s) {
                 deduct({s, QStringLiteral("收银员乙"), QStringLiteral("前台收银"), {}}, QStringLiteral("1001"), 250,
                        {});
                 return QStringLiteral("完成");
             });
             const auto release = qScopeGuard([&] { held.reset(); });
-            QVERIFY(someoneWaits(*watcher));
+            QVERIFY(racing::someoneWaits(*watcher));
             // Waits until the server has given the deduction up.
             Query(*other, QStringLiteral("select 金额 from 会员表 where 卡号='1001'") + other->dialect().forUpdate())
                 .exec();
