@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace racing {
@@ -62,6 +63,31 @@ inline bool someoneWaits(store::Store &watcher)
         QThread::msleep(10);
     }
     return false;
+}
+
+// Runs op at a till of its own while another connection holds what `hold`
+// writes, its transaction still open, and commits that transaction once op
+// waits for it: on a server op has then passed its check and waits for the
+// row or the unique index; a data folder's op waits for the write lock before
+// it checks anything, so a short pause stands for that. Gives op's outcome,
+// or "<没有等待>" when op never came to wait on a server.
+inline QString raceAgainst(const QString &dir, const std::function<void(store::Store &)> &hold,
+                           std::function<QString(store::Store &)> op)
+{
+    const auto other = testing::openStore(dir);
+    const auto watcher = testing::openStore(dir);
+    auto held = std::make_unique<store::Transaction>(*other);
+    hold(*other);
+    Till till(dir, std::move(op));
+    if (!testing::onServer()) {
+        QThread::msleep(300);
+    } else if (!someoneWaits(*watcher)) {
+        held.reset(); // lets op end before the thread is joined
+        till.outcome();
+        return QStringLiteral("<没有等待>");
+    }
+    held->commit();
+    return till.outcome();
 }
 
 } // namespace racing

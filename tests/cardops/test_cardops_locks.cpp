@@ -130,29 +130,15 @@ private slots:
             break;
         }
 
-        const auto other = testing::openStore(m_dir);
-        const auto watcher = testing::openStore(m_dir);
-        auto held = std::make_unique<store::Transaction>(*other);
-        if (which == 4)
-            Query(*other, QStringLiteral("update 会员表 set 状态='已挂失' where 卡号='1001'")).exec();
-        else if (which == 1 || which == 3)
-            insertMember(*other, QStringLiteral("3003"), QStringLiteral("C3"));
-        else
-            insertMember(*other, QStringLiteral("2002"), QStringLiteral("B2"));
-
-        racing::Till till(m_dir, op);
-        // A failed check ends the other till's transaction before the
-        // operation's thread is joined.
-        const auto release = qScopeGuard([&] { held.reset(); });
-        // On a server the operation has passed its check and waits for the
-        // other till's row; a data folder's operation waits for the write
-        // lock before it checks anything.
-        if (testing::onServer())
-            QVERIFY(racing::someoneWaits(*watcher));
-        else
-            QThread::msleep(300);
-        held->commit();
-        QCOMPARE(till.outcome(), message);
+        const auto hold = [which](store::Store &other) {
+            if (which == 4)
+                Query(other, QStringLiteral("update 会员表 set 状态='已挂失' where 卡号='1001'")).exec();
+            else if (which == 1 || which == 3)
+                insertMember(other, QStringLiteral("3003"), QStringLiteral("C3"));
+            else
+                insertMember(other, QStringLiteral("2002"), QStringLiteral("B2"));
+        };
+        QCOMPARE(racing::raceAgainst(m_dir, hold, op), message);
 
         // Nothing of the refused operation was written.
         Query journal(*m_store, QStringLiteral("select count(*) from 储值流水表"));

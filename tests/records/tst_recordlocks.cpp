@@ -14,7 +14,6 @@
 #include "testing/backend.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,18 +86,8 @@ private slots:
             break;
         }
 
-        const auto other = testing::openStore(m_dir);
-        const auto watcher = testing::openStore(m_dir);
-        auto tx = std::make_unique<store::Transaction>(*other);
-        Query(*other, held).exec();
-        racing::Till till(m_dir, op);
-        const auto release = qScopeGuard([&] { tx.reset(); });
-        if (testing::onServer())
-            QVERIFY(racing::someoneWaits(*watcher));
-        else
-            QThread::msleep(300);
-        tx->commit();
-        QCOMPARE(till.outcome(), outcome);
+        const auto hold = [&held](store::Store &other) { Query(other, held).exec(); };
+        QCOMPARE(racing::raceAgainst(m_dir, hold, op), outcome);
     }
 };
 
