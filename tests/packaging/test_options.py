@@ -33,7 +33,7 @@ def check(what, ok, detail=""):
 cases = []
 for prog in ("frontdesk", "backdesk"):
     cases += [
-        (prog, ["--help"], 0, f"用法：{prog} [--data 数据文件夹]", ""),
+        (prog, ["--help"], 0, f"用法：{prog} [--data 数据文件夹 | --server 连接设置]", ""),
         (prog, ["-h"], 0, "--version", ""),
         (prog, ["--version"], 0, f"{prog} {version}\n", ""),
         (prog, ["-platform", "offscreen", "--version"], 0, f"{prog} {version}", ""),
@@ -44,6 +44,10 @@ for prog in ("frontdesk", "backdesk"):
         (prog, ["--data"], 2, "", "--data 后面缺少数据文件夹"),
         (prog, ["--data="], 2, "", "--data 后面缺少数据文件夹"),
         (prog, ["-platform"], 2, "", "-platform 后面缺少值"),
+        (prog, ["--server"], 2, "", "--server 后面缺少数据库连接设置"),
+        (prog, ["--data", "/tmp", "--server", "service=shop"], 2, "", "--data 和 --server 只能给一个"),
+        # A password on a command line is visible to every user of the machine.
+        (prog, ["--server", "host=db password=geheim"], 2, "", "不能在命令行上写口令"),
         # Run from the build tree, the programs' own folder is the data folder.
         (prog, ["--help"], 0, f"不给 --data 时使用的数据文件夹：{os.path.realpath(bin_dir)}\n", ""),
     ]
@@ -54,6 +58,7 @@ cases += [
     ("makestore", ["a", "b"], 2, "", "多余的参数“b”"),
     ("makestore", ["a", "--data", "b"], 2, "", "数据文件夹只能给一个"),
     ("makestore", ["--force", "a"], 2, "", "无法识别的选项“--force”"),
+    ("makestore", ["--server", "service=shop", "a"], 2, "", "--server 和数据文件夹只能给一个"),
 ]
 
 for prog, args, status, out, err in cases:

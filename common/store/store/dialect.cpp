@@ -207,6 +207,11 @@ QString PostgresDialect::withoutIndex(const QString &expression) const
     return expression;
 }
 
+QString PostgresDialect::unorderedList(const QString &key) const
+{
+    return QStringLiteral(" order by ") + key;
+}
+
 QString likeContains(const QString &text)
 {
     QString out;

@@ -77,6 +77,17 @@ public:
     virtual bool columnExists(Store &store, const QString &schema, const QString &table,
                               const QString &column) const = 0;
 
+    // The order clause for a list whose statement gives none: SQLite gives
+    // the rows in its plan's order (the table's own order for the member
+    // lists), which the lists show as it is; a server gives them in whatever
+    // order it finds them (an updated row moves to the end), so there the
+    // list is ordered by its key, which is that same order.
+    virtual QString unorderedList(const QString &key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
+
     // expression written so that the planner does not pick an index on it
     // (the member browser's long periods read the whole table faster in
     // card-number order than through the date index).
@@ -123,6 +134,7 @@ public:
     bool columnExists(Store &store, const QString &schema, const QString &table,
                       const QString &column) const override;
     QString withoutIndex(const QString &expression) const override;
+    QString unorderedList(const QString &key) const override;
 };
 
 // The escape character of every like pattern the store's statements use.

@@ -1,5 +1,6 @@
 #include "store/pagedread.h"
 
+#include "store/dialect.h"
 #include "store/errors.h"
 #include "store/pgconnection_p.h"
 #include "store/query.h"
@@ -274,6 +275,8 @@ bool PagedRead::scan(const QList<int> &numbers, const ScanRow &row, int orderFie
         sql += QStringLiteral(" order by %1 %2, %3")
                    .arg(quoted(m_fields.value(orderField)),
                         descending ? QStringLiteral("desc") : QStringLiteral("asc"), quoted(m_fields[m_keyField]));
+    else
+        sql += m_store.dialect().unorderedList(quoted(m_fields[m_keyField]));
     if (m_store.pg())
         return scanOnServer(sql, int(numbers.size()), row);
     sqlite3_stmt *st = prepare(m_store, sql);
