@@ -31,17 +31,22 @@ namespace {
 
 const QString hotCard = QStringLiteral("8001");
 
-// A data set on the server (the folder's own database) with a session of
-// the delivered operator.
+// A data set on the server (the folder's own database), or in the folder
+// itself, with a session of the delivered operator.
 struct ServerData {
     QTemporaryDir dir;
     std::unique_ptr<store::Store> store;
     std::unique_ptr<signin::Session> session;
 
-    ServerData()
+    explicit ServerData(bool onServer = true)
     {
-        testing::makeStore(dir.path());
-        store = testing::openStore(dir.path());
+        if (onServer) {
+            testing::makeStore(dir.path());
+            store = testing::openStore(dir.path());
+        } else {
+            store::makeStore(store::Location(dir.path()));
+            store = std::make_unique<store::Store>(store::Location(dir.path()));
+        }
         session = std::make_unique<signin::Session>(signin::Session{
             *store, *signin::Operator::load(*store, QString::fromLatin1(store::deliveredUser)), QStringLiteral("财务室")});
     }
@@ -83,9 +88,10 @@ void fill(ServerData &d, int journalRows)
                          "('8001','A1','张三','制表\t换行\n反斜\\杠''引号',0,0,0,0),"
                          "('8002','','李四','',12.34,12.34,0,0),"
                          "('8003',null,'王五',null,0,0,7,-1)"));
-    d.run(QStringLiteral("insert into 储值流水表 (流水号,会员卡号,收银时间,标志,充值金额,付款方式,说明) "
-                         "select g, '8001', '2026-01-01 08:00:00', '充值', 1.5, '现金', '第' || g || '笔' "
-                         "from generate_series(1, %1) as g").arg(journalRows));
+    d.run(QStringLiteral("with recursive s(g) as (select 1 union all select g + 1 from s where g < %1) "
+                         "insert into 储值流水表 (流水号,会员卡号,收银时间,标志,充值金额,付款方式,说明) "
+                         "select g, '8001', '2026-01-01 08:00:00', '充值', 1.5, '现金', '第' || g || '笔' from s")
+              .arg(journalRows));
     d.run(QStringLiteral("update 会员表 set 金额=%1,充值总额=%1 where 卡号='8001'").arg(journalRows * 1.5));
     d.run(QStringLiteral("update 系统参数表 set 流水号='%1'").arg(journalRows));
 }
@@ -99,16 +105,7 @@ QPair<double, double> totals(store::Store &s)
     return {q.text(QStringLiteral("t")).toDouble(), q.text(QStringLiteral("j")).toDouble()};
 }
 
-// Opens a backup file as the member file of a new data folder.
-std::unique_ptr<store::Store> openAsDataFolder(const QString &backup, const QString &folder)
-{
-    store::makeStore(store::Location(folder));
-    const QString member = QDir(folder).filePath(QString::fromUtf8(store::dataFiles().first().path));
-    QFile::remove(member);
-    if (!QFile::copy(backup, member))
-        return nullptr;
-    return std::make_unique<store::Store>(store::Location(folder));
-}
+
 
 } // namespace
 
@@ -117,6 +114,7 @@ class ServerBackupTest : public QObject {
 private slots:
     void initTestCase();
     void backupWhileAnotherTillWrites();
+    void restoreIntoAnotherServer_data();
     void restoreIntoAnotherServer();
     void refusedFileLeavesTheServerUnchanged_data();
     void refusedFileLeavesTheServerUnchanged();
@@ -182,9 +180,10 @@ void ServerBackupTest::backupWhileAnotherTillWrites()
     QVERIFY(committed >= before + 5);
     QVERIFY(reports > 2);
 
-    const QTemporaryDir folder;
-    const auto copy = openAsDataFolder(target, folder.path());
-    QVERIFY(copy);
+    // The backup restores into a data folder as any backup does.
+    ServerData folder(false);
+    QCOMPARE(restoreMembers(*folder.session, target), store::CopyResult::Done);
+    store::Store *copy = folder.store.get();
     // One moment: the card's totals agree with its journal, which holds
     // fewer rows than the server has now.
     const auto [total, journal] = totals(*copy);
@@ -203,9 +202,17 @@ void ServerBackupTest::backupWhileAnotherTillWrites()
              QStringList{QStringLiteral("数据库备份.mdf")});
 }
 
+void ServerBackupTest::restoreIntoAnotherServer_data()
+{
+    QTest::addColumn<bool>("fromServer");
+    QTest::newRow("backup of a server") << true;
+    QTest::newRow("backup of a data folder") << false;
+}
+
 void ServerBackupTest::restoreIntoAnotherServer()
 {
-    ServerData from;
+    QFETCH(bool, fromServer);
+    ServerData from(fromServer);
     fill(from, 3000);
     const QString target = QDir(from.dir.path()).filePath(QStringLiteral("备份.mdf"));
     QCOMPARE(backupMembers(*from.session, target), store::CopyResult::Done);
