@@ -72,6 +72,9 @@ std::optional<PagedStatement> membersStatement(const store::Dialect &d, const Me
         s.sql += QStringLiteral("\nand ") + d.like(field, QStringLiteral(":nr"));
         s.binds << qMakePair(QStringLiteral(":nr"), QVariant(store::likeContains(text)));
     }
+    // Oldest card first, as the index on 创建时间 gives them: written out,
+    // since a server's planner promises no order of its own.
+    s.sql += QStringLiteral("\norder by 创建时间, id");
     return s;
 }
 
@@ -91,6 +94,7 @@ PagedStatement newCardsStatement(const store::Dialect &d, const QString &from, c
                {QStringLiteral(":zbh"), store::likeContains(ownNumber)}};
     s.key = QStringLiteral("卡号");
     addType(s, type);
+    s.sql += QStringLiteral("\norder by m.创建时间, m.id");
     return s;
 }
 
@@ -109,6 +113,9 @@ PagedStatement journalStatement(const store::Dialect &d, Journal kind, const QSt
     addType(s, type);
     if (unaudited)
         s.sql += QStringLiteral("\nand expr3=0");
+    // A short period in time order (its index), a long one in serial order
+    // (the journal as written); the serial settles rows of one second.
+    s.sql += longerThanAMonth(from, to) ? QStringLiteral("\norder by 流水号") : QStringLiteral("\norder by 收银时间, 流水号");
     return s;
 }
 
@@ -124,12 +131,13 @@ PagedStatement birthdaysStatement(const store::Dialect &d, const QString &month,
                 << qMakePair(QStringLiteral(":rq2"), QVariant(toDay));
     }
     addType(s, type);
+    s.sql += QStringLiteral("\norder by id");
     return s;
 }
 
 PagedStatement deletedStatement(const QString &from, const QString &to)
 {
-    return {QStringLiteral("select * from 会员历史表 where (删除时间 between :sj1 and :sj2)"),
+    return {QStringLiteral("select * from 会员历史表 where (删除时间 between :sj1 and :sj2) order by id"),
             {{QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}},
             QStringLiteral("id")};
 }
@@ -146,7 +154,7 @@ PagedStatement totalsStatement(const QString &cutoff)
                 "误收总金额, sum(使用次数) as 使用总次数 from 会员表 where 创建时间<:jzrq1 group by 协议名称) a "
                 "left outer join (select 协议名称, count(卡号) as 有效张数, sum(金额) as 有效金额,sum(有效次数) as "
                 "有效总次数 from 会员表 where 创建时间<:jzrq2 and 状态 = '正常' group by 协议名称) b on "
-                "a.协议名称 = b.协议名称 order by a.协议名称"),
+                "a.协议名称 = b.协议名称 order by a.协议名称 is not null, a.协议名称"),
             {{QStringLiteral(":jzrq1"), cutoff}, {QStringLiteral(":jzrq2"), cutoff}},
             {}};
 }
@@ -164,7 +172,7 @@ Totals totalsPerType(store::Store &store, const QString &cutoff)
 PagedStatement fundRecordStatement(const QString &ownNumber)
 {
     return {QStringLiteral("select 协议名称,流水号,Expr2,充值金额,消费额,赠送金额,误收额,付款方式,收银点名称,收银员,"
-                           "收银时间 from 会员消费表 where 自编号=:id"),
+                           "收银时间 from 会员消费表 where 自编号=:id order by id, 流水号"),
             {{QStringLiteral(":id"), ownNumber}},
             QStringLiteral("流水号")};
 }

@@ -37,16 +37,18 @@ bool letOthersWrite(const BatchProgress &progress, int done, int total)
     return true;
 }
 
-const auto journalCondition = QStringLiteral(" where 收银时间<:sj1");
+const auto journalCondition = QStringLiteral("收银时间<:sj1");
 
-// Deletes the journal rows matching `where` (bound to `date` when it holds a
-// parameter) a batch at a time, each batch one transaction, until a batch
-// finds fewer rows than it may take or progress says stop. `last` runs in the
-// final batch's transaction after its delete. Returns the rows deleted.
-Deleted deleteInBatches(store::Store &db, const QString &where, const QString &date, const BatchProgress &progress,
+// Deletes the journal rows matching `condition` (empty: every row; bound to
+// `date` when it holds a parameter) a batch at a time, each batch one
+// transaction, until a batch finds fewer rows than it may take or progress
+// says stop. `last` runs in the final batch's transaction after its delete.
+// Returns the rows deleted.
+Deleted deleteInBatches(store::Store &db, const QString &condition, const QString &date, const BatchProgress &progress,
                         const std::function<void()> &last)
 {
-    const bool bound = where.contains(QLatin1String(":sj1"));
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition;
+    const bool bound = condition.contains(QLatin1String(":sj1"));
     auto bindDate = [&](store::Query &q) -> store::Query & {
         if (bound)
             q.bind(QStringLiteral(":sj1"), date);
@@ -57,10 +59,15 @@ Deleted deleteInBatches(store::Store &db, const QString &where, const QString &d
     Deleted result;
     if (progress && !progress(0, total))
         return result;
-    // rowid picks the batch: the condition is served by the index on
-    // 收银时间, so a batch costs what it deletes, not a table scan.
-    const QString batch = QStringLiteral("delete from 储值流水表 where rowid in (select rowid from 储值流水表") + where
-                          + QStringLiteral(" limit :n)");
+    // The serial number picks the batch (unique, indexed, the same on every
+    // engine): the condition is served by the index on 收银时间 and each
+    // picked row is found through the index on 流水号, so a batch costs what
+    // it deletes, not a table scan. The outer condition repeats the inner
+    // one, so even files whose serials are not unique lose no other row.
+    QString batch = QStringLiteral("delete from 储值流水表 where 流水号 in (select 流水号 from 储值流水表") + where
+                    + QStringLiteral(" limit :n)");
+    if (!condition.isEmpty())
+        batch += QStringLiteral(" and ") + condition;
     int size = journalBatch;
     QElapsedTimer took;
     for (;;) {
@@ -134,21 +141,20 @@ store::CopyResult backupMembers(signin::Session &session, const QString &target,
 
 store::CopyResult restoreMembers(signin::Session &session, const QString &source, const store::CopyProgress &progress)
 {
-    const store::CopyResult r = store::restoreMemberFile(session.store, source, progress);
-    if (r != store::CopyResult::Done)
-        return r;
-    try {
-        store::Transaction tx(session.store);
-        store::raiseSerialToJournal(session.store);
+    const auto record = [&] {
         store::writeLog(session.store, store::eventSevere,
                         QStringLiteral("从") + QDir::toNativeSeparators(source) + QStringLiteral("还原了会员数据"),
                         session.current.name(), session.computer);
-        tx.commit();
-    } catch (const store::Error &e) {
+    };
+    try {
+        // On a server the restore is one transaction, which the server may
+        // give up for a deadlock with a till: then it is run again.
+        return store::retrying(session.store,
+                               [&] { return store::restoreMemberFile(session.store, source, progress, record); });
+    } catch (const store::RestoredWithoutRecord &e) {
         throw RestoredWithoutRecord(QStringLiteral("会员数据已经还原，但流水号和操作日志没有写入，请再还原一次：")
                                     + e.message());
     }
-    return r;
 }
 
 } // namespace backdesk::maintenance

@@ -46,7 +46,7 @@ Deleted resetSerial(signin::Session &session, const BatchProgress &progress = {}
 // gone and the log row says how many: "清除了<date>前的部分数据（N条，已中止）".
 Deleted clearJournalBefore(signin::Session &session, const QDate &day, const BatchProgress &progress = {});
 
-// A consistent copy of the member data file (see store::backupMemberFile).
+// A consistent copy of the member data (see store::backupMemberFile).
 store::CopyResult backupMembers(signin::Session &session, const QString &target,
                                 const store::CopyProgress &progress = {});
 
@@ -57,10 +57,10 @@ public:
     using store::Error::Error;
 };
 
-// Restores the member data file from source (see store::restoreMemberFile);
-// when the copy is complete, raises the serial counter to the restored
-// journal and writes the log row, in one transaction (RestoredWithoutRecord
-// when that fails).
+// Restores the member data from source (see store::restoreMemberFile) and
+// writes the log row "从<path>还原了会员数据" in the transaction that raises
+// the serial counter to the restored journal (on a data folder that
+// transaction follows the copy: RestoredWithoutRecord when it fails).
 store::CopyResult restoreMembers(signin::Session &session, const QString &source,
                                  const store::CopyProgress &progress = {});
 

@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace backdesk::settings {
 
 namespace {
@@ -49,6 +51,24 @@ bool nameTaken(store::Store &store, const QString &table, const QString &column,
 {
     store::Query q(store, QStringLiteral("select %1 from %2 where %1=:mc").arg(column, table));
     return !q.bind(QStringLiteral(":mc"), name).exec().empty();
+}
+
+// Runs add, an addition whose name a unique index guards after add's own
+// check. When another workstation added the same name between that check
+// and the insert (possible on a server, where tills do not wait for one
+// another's whole transaction), the index refuses the insert and the
+// transaction is rolled back: that counts as the check's Duplicate, with the
+// same message to the user.
+Change addUnique(store::Store &store, const QString &table, const QString &column, const QString &name,
+                 const std::function<Change()> &add)
+{
+    try {
+        return add();
+    } catch (const store::DbError &) {
+        if (!store.inTransaction() && nameTaken(store, table, column, name))
+            return Change::Duplicate;
+        throw;
+    }
 }
 
 // A stored date: "yyyy-MM-dd", also with a time after it.
@@ -114,16 +134,19 @@ Change saveCashPoint(signin::Session &session, qint64 id, const CashPointSetting
 
 Change addCashPoint(signin::Session &session, const QString &name)
 {
-    store::Transaction tx(session.store);
-    if (nameTaken(session.store, QStringLiteral("收银点表"), QStringLiteral("收银点名称"), name))
-        return Change::Duplicate;
-    store::Query(session.store, QStringLiteral("insert into 收银点表 (收银点名称,添加人) values(:sydmc,:tjr)"))
-        .bind(QStringLiteral(":sydmc"), name)
-        .bind(QStringLiteral(":tjr"), session.current.name())
-        .exec();
-    log(session, QStringLiteral("添加一个叫") + name + QStringLiteral("的收银点"));
-    tx.commit();
-    return Change::Done;
+    const QString table = QStringLiteral("收银点表"), column = QStringLiteral("收银点名称");
+    return addUnique(session.store, table, column, name, [&] {
+        store::Transaction tx(session.store);
+        if (nameTaken(session.store, table, column, name))
+            return Change::Duplicate;
+        store::Query(session.store, QStringLiteral("insert into 收银点表 (收银点名称,添加人) values(:sydmc,:tjr)"))
+            .bind(QStringLiteral(":sydmc"), name)
+            .bind(QStringLiteral(":tjr"), session.current.name())
+            .exec();
+        log(session, QStringLiteral("添加一个叫") + name + QStringLiteral("的收银点"));
+        tx.commit();
+        return Change::Done;
+    });
 }
 
 Change deleteCashPoint(signin::Session &session, qint64 id)
@@ -197,29 +220,31 @@ std::optional<LoadedCardType> loadCardType(store::Store &store, qint64 id)
 
 Change addCardType(signin::Session &session, const CardType &t)
 {
-    store::Transaction tx(session.store);
-    if (nameTaken(session.store, QStringLiteral("会员类型表"), QStringLiteral("卡名称"), t.name))
-        return Change::Duplicate;
-    store::Query(session.store,
-                 QStringLiteral("insert into 会员类型表(卡名称,有效开始时间,有效结束时间,能自动储值,自动储值消费额,"
-                                "自动储值返还额,需要验证,验证方式,是否储值,是记次卡,说明,添加人) "
-                                "values(:kmc,:yxkssj,:yxjssj,:nzdcz,:zdczxfe,:zdczfhe,:xyyz,:yzfs,:sfcz,:sjck,:sm,:tjr)"))
-        .bind(QStringLiteral(":kmc"), t.name)
-        .bind(QStringLiteral(":yxkssj"), dateText(t.start))
-        .bind(QStringLiteral(":yxjssj"), dateText(t.end))
-        .bind(QStringLiteral(":nzdcz"), yesNo(t.autoTopUp))
-        .bind(QStringLiteral(":zdczxfe"), store::toYuan(t.threshold))
-        .bind(QStringLiteral(":zdczfhe"), store::toYuan(t.topUp))
-        .bind(QStringLiteral(":xyyz"), yesNo(t.verify))
-        .bind(QStringLiteral(":yzfs"), t.method)
-        .bind(QStringLiteral(":sfcz"), t.storedValue ? 1 : 0)
-        .bind(QStringLiteral(":sjck"), t.storedValue ? 0 : 1)
-        .bind(QStringLiteral(":sm"), t.remark)
-        .bind(QStringLiteral(":tjr"), session.current.name())
-        .exec();
-    log(session, QStringLiteral("添加卡类型") + t.name);
-    tx.commit();
-    return Change::Done;
+    return addUnique(session.store, QStringLiteral("会员类型表"), QStringLiteral("卡名称"), t.name, [&] {
+        store::Transaction tx(session.store);
+        if (nameTaken(session.store, QStringLiteral("会员类型表"), QStringLiteral("卡名称"), t.name))
+            return Change::Duplicate;
+        store::Query(session.store,
+                     QStringLiteral("insert into 会员类型表(卡名称,有效开始时间,有效结束时间,能自动储值,自动储值消费额,"
+                                    "自动储值返还额,需要验证,验证方式,是否储值,是记次卡,说明,添加人) "
+                                    "values(:kmc,:yxkssj,:yxjssj,:nzdcz,:zdczxfe,:zdczfhe,:xyyz,:yzfs,:sfcz,:sjck,:sm,:tjr)"))
+            .bind(QStringLiteral(":kmc"), t.name)
+            .bind(QStringLiteral(":yxkssj"), dateText(t.start))
+            .bind(QStringLiteral(":yxjssj"), dateText(t.end))
+            .bind(QStringLiteral(":nzdcz"), yesNo(t.autoTopUp))
+            .bind(QStringLiteral(":zdczxfe"), store::toYuan(t.threshold))
+            .bind(QStringLiteral(":zdczfhe"), store::toYuan(t.topUp))
+            .bind(QStringLiteral(":xyyz"), yesNo(t.verify))
+            .bind(QStringLiteral(":yzfs"), t.method)
+            .bind(QStringLiteral(":sfcz"), t.storedValue ? 1 : 0)
+            .bind(QStringLiteral(":sjck"), t.storedValue ? 0 : 1)
+            .bind(QStringLiteral(":sm"), t.remark)
+            .bind(QStringLiteral(":tjr"), session.current.name())
+            .exec();
+        log(session, QStringLiteral("添加卡类型") + t.name);
+        tx.commit();
+        return Change::Done;
+    });
 }
 
 Change modifyCardType(signin::Session &session, qint64 id, const CardType &t)
@@ -274,19 +299,21 @@ QList<QSqlRecord> listPaymentMethods(store::Store &store)
 
 Change addPaymentMethod(signin::Session &session, const QString &name, bool turnover, bool sms)
 {
-    store::Transaction tx(session.store);
-    if (nameTaken(session.store, QStringLiteral("付款方式表"), QStringLiteral("付款方式"), name))
-        return Change::Duplicate;
-    store::Query(session.store, QStringLiteral("insert into 付款方式表 (付款方式,参与营业额,是否发送短信,添加人) "
-                                               "values(:fkfs,:cyyye,:sffsdx,:tjr)"))
-        .bind(QStringLiteral(":fkfs"), name)
-        .bind(QStringLiteral(":cyyye"), yesNo(turnover))
-        .bind(QStringLiteral(":sffsdx"), yesNo(sms))
-        .bind(QStringLiteral(":tjr"), session.current.name())
-        .exec();
-    log(session, QStringLiteral("新增了一种付款方式") + name);
-    tx.commit();
-    return Change::Done;
+    return addUnique(session.store, QStringLiteral("付款方式表"), QStringLiteral("付款方式"), name, [&] {
+        store::Transaction tx(session.store);
+        if (nameTaken(session.store, QStringLiteral("付款方式表"), QStringLiteral("付款方式"), name))
+            return Change::Duplicate;
+        store::Query(session.store, QStringLiteral("insert into 付款方式表 (付款方式,参与营业额,是否发送短信,添加人) "
+                                                   "values(:fkfs,:cyyye,:sffsdx,:tjr)"))
+            .bind(QStringLiteral(":fkfs"), name)
+            .bind(QStringLiteral(":cyyye"), yesNo(turnover))
+            .bind(QStringLiteral(":sffsdx"), yesNo(sms))
+            .bind(QStringLiteral(":tjr"), session.current.name())
+            .exec();
+        log(session, QStringLiteral("新增了一种付款方式") + name);
+        tx.commit();
+        return Change::Done;
+    });
 }
 
 Change deletePaymentMethod(signin::Session &session, qint64 id)

@@ -1,6 +1,7 @@
-// A second workstation for the maintenance tests: opens the data folder with
-// a connection of its own and runs money operations on one card, each as the
-// front desk does (one transaction: serial number, journal row, balance).
+// A second workstation for the maintenance tests: opens the data folder (or,
+// when the tests run on a server, the folder's database) with a connection
+// of its own and runs money operations on one card, each as the front desk
+// does (one transaction: serial number, journal row, balance).
 //
 //     dbworker DIR ops N CARD   N recharges of 1 yuan; prints each serial
 //                               number once its operation is committed
@@ -12,6 +13,8 @@
 //     dbworker DIR hold CARD    opens the folder, prints "ready <rows>", waits
 //                               for a line on stdin, then prints "rows <rows>"
 //                               and "serial <n>" of one more recharge
+#include "testing/backend.h"
+
 #include "store/errors.h"
 #include "store/query.h"
 #include "store/serial.h"
@@ -61,7 +64,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {
-        store::Store s(args.value(1));
+        store::Store s(testing::place(args.value(1)));
         if (args.value(2) == QLatin1String("ops")) {
             const int n = args.value(3).toInt();
             for (int i = 0; i < n; ++i)
