@@ -223,39 +223,56 @@ double rawNumber(sqlite3_stmt *st, int column)
 
 bool PagedRead::scanOnServer(const QString &sql, int n, const ScanRow &row) const
 {
-    // The rows come one at a time, so the keys of a million rows never sit
-    // in memory twice.
-    detail::PgConnection &pg = *m_store.pg();
-    if (!m_store.inTransaction() && pg.broken())
-        pg.reconnect();
+    // Inside a transaction the keys are read on its own connection, in its
+    // moment, all at once. Otherwise they stream row by row on the store's
+    // second connection, so the first rows of a long list show while the
+    // rest of the keys come, and the pages the list shows meanwhile are read
+    // on the first.
+    const bool streaming = !m_store.inTransaction();
+    detail::PgConnection &pg = streaming ? m_store.scanConnection() : *m_store.pg();
     detail::PgStatement *st = nullptr;
     try {
         st = &pg.prepare(sql);
     } catch (const detail::PgFailure &f) {
         throw m_store.serverError(f.outcome, sql);
     }
-    if (!pg.send(*st, m_statement.binds))
-        throw m_store.serverError(detail::pgOutcome(nullptr, pg.handle()), sql);
     QVarLengthArray<double, 16> cells(std::max(1, n));
     bool going = true;
+    const auto take = [&](PGresult *res, int r) {
+        detail::readColumns(*st, res);
+        for (int i = 0; i < n; ++i)
+            cells[i] = PQgetisnull(res, r, i + 1) ? 0.0 : textNumber(QString::fromUtf8(PQgetvalue(res, r, i + 1)));
+        QVariant key = PQgetisnull(res, r, 0)
+            ? QVariant()
+            : detail::pgValue(PQgetvalue(res, r, 0), PQgetlength(res, r, 0), st->types.value(0));
+        if (!row(key, cells.data()))
+            going = false;
+    };
+    if (!streaming) {
+        PGresult *res = pg.run(*st, m_statement.binds);
+        const detail::PgOutcome o = detail::pgOutcome(res, pg.handle());
+        if (!o.ok) {
+            PQclear(res);
+            throw m_store.serverError(o, sql);
+        }
+        const int rows = PQntuples(res);
+        for (int r = 0; r < rows && going; ++r)
+            take(res, r);
+        PQclear(res);
+        return going;
+    }
+    if (!pg.send(*st, m_statement.binds))
+        throw m_store.serverError(detail::pgOutcome(nullptr, pg.handle()), sql);
     detail::PgOutcome failed;
     failed.ok = true;
     // Every result is read to the end, also after the caller stopped: the
     // connection takes its next statement only then.
     while (PGresult *res = PQgetResult(pg.handle())) {
         const ExecStatusType status = PQresultStatus(res);
-        if (status == PGRES_SINGLE_TUPLE && going) {
-            detail::readColumns(*st, res);
-            for (int i = 0; i < n; ++i)
-                cells[i] = PQgetisnull(res, 0, i + 1) ? 0.0 : textNumber(QString::fromUtf8(PQgetvalue(res, 0, i + 1)));
-            QVariant key = PQgetisnull(res, 0, 0)
-                ? QVariant()
-                : detail::pgValue(PQgetvalue(res, 0, 0), PQgetlength(res, 0, 0), st->types.value(0));
-            if (!row(key, cells.data()))
-                going = false;
-        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && failed.ok) {
+        if (status == PGRES_SINGLE_TUPLE && going)
+            take(res, 0);
+        else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && failed.ok)
             failed = detail::pgOutcome(res, pg.handle());
-        }
         PQclear(res);
     }
     if (!failed.ok)
@@ -275,7 +292,7 @@ bool PagedRead::scan(const QList<int> &numbers, const ScanRow &row, int orderFie
         sql += QStringLiteral(" order by %1 %2, %3")
                    .arg(quoted(m_fields.value(orderField)),
                         descending ? QStringLiteral("desc") : QStringLiteral("asc"), quoted(m_fields[m_keyField]));
-    else
+    else if (!m_statement.sql.contains(QLatin1String("order by"), Qt::CaseInsensitive))
         sql += m_store.dialect().unorderedList(quoted(m_fields[m_keyField]));
     if (m_store.pg())
         return scanOnServer(sql, int(numbers.size()), row);

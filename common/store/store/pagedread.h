@@ -26,7 +26,10 @@ class Store;
 
 // A select whose rows stay in the database until they are wanted.
 struct PagedStatement {
-    QString sql;                            // a select without "order by"
+    // A select, ending in the list's own order if it has one; without one,
+    // the list comes in the engine's plan order (SQLite) or in key order (a
+    // server, where the plan's order changes as rows are updated).
+    QString sql;
     QList<QPair<QString, QVariant>> binds;  // values bound by name (":sj1")
     QString key;                            // a result column unique per row
 };

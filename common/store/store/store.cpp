@@ -263,6 +263,7 @@ Store::~Store()
 {
     closeStatements();
     if (m_pg) {
+        m_scanPg.reset();
         m_pg.reset();
         return;
     }
@@ -470,6 +471,19 @@ void Store::openServer(Mode mode)
                               .arg(m_pg->describe()));
         upgradeSchema(*this, upgradeProgress());
     }
+}
+
+detail::PgConnection &Store::scanConnection()
+{
+    if (m_scanPg && m_scanPg->broken())
+        m_scanPg->reconnect();
+    if (!m_scanPg) {
+        auto c = std::make_unique<detail::PgConnection>(m_location.server);
+        if (c->broken())
+            throw serverError(detail::pgOutcome(nullptr, c->handle()));
+        m_scanPg = std::move(c);
+    }
+    return *m_scanPg;
 }
 
 DbError Store::serverError(const detail::PgOutcome &o, const QString &statement) const

@@ -129,6 +129,11 @@ public:
     // The server connection (null on a data folder), for the readers inside
     // the store.
     detail::PgConnection *pg() const { return m_pg.get(); }
+    // A second connection to the same server for reading a long list's keys
+    // row by row while the first one goes on serving pages and operations
+    // (a connection streaming rows takes no other statement). Made when
+    // first asked for; throws DbError when the server cannot be reached.
+    detail::PgConnection &scanConnection();
 
     // True while a Transaction of this store is open.
     bool inTransaction() const { return m_inTransaction; }
@@ -161,6 +166,7 @@ private:
     QString m_folder;
     QString m_connection;
     std::unique_ptr<detail::PgConnection> m_pg;
+    std::unique_ptr<detail::PgConnection> m_scanPg;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
     std::unique_ptr<Dialect> m_dialect;
