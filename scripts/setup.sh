@@ -22,6 +22,11 @@ packages=(
   xvfb xdotool openbox x11-utils
   # real card readers: pcsc-lite, and its virtual reader for the tests
   libpcsclite-dev pcscd vsmartcard-vpcd
+  # a PostgreSQL server for the shops with many tills: libpq for the store's
+  # server backend and the test support, the server itself (initdb, pg_ctl,
+  # postgres) for the tests' throwaway cluster, and its client programs
+  # (pg_isready, psql) for that cluster's start-up check
+  libpq-dev postgresql-15 postgresql-client-15
   # Debian packages: dpkg-shlibdeps for their dependencies, gzip for their
   # change logs, and their checks
   dpkg-dev gzip lintian desktop-file-utils
@@ -34,6 +39,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
+  # Installing the server would create a default cluster and try to start
+  # it (as a service, which a container without an init system may not
+  # manage). The tests run their own private cluster and need neither: when
+  # the server is new on this machine, install its cluster manager first and
+  # tell it to create no default cluster.
+  if [[ " ${missing[*]} " == *" postgresql-15 "* ]] && [ ! -e /etc/postgresql/15 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends postgresql-common
+    if ! grep -q '^create_main_cluster' /etc/postgresql-common/createcluster.conf; then
+      echo 'create_main_cluster = false' | $sudo tee -a /etc/postgresql-common/createcluster.conf >/dev/null
+    fi
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

@@ -1,0 +1,137 @@
+// Tests of the test support itself: a data folder maps to one place (the
+// folder, or its own database on the test server), data sets are copied, and
+// on a server the databases are made empty, reached through libpq, and
+// copied with their rows.
+#include "testing/backend.h"
+
+#include "store/delivered.h"
+#include "store/query.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <libpq-fe.h>
+
+namespace {
+
+// A libpq connection to a place on the server, closed when it goes.
+class Connection {
+public:
+    explicit Connection(const store::Location &where) : m_conn(PQconnectdb(where.server.toUtf8().constData())) {}
+    ~Connection() { PQfinish(m_conn); }
+    bool ok() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    QString error() const { return QString::fromUtf8(PQerrorMessage(m_conn)); }
+
+    // The rows of sql, each row's columns joined with "|"; empty on failure.
+    QStringList rows(const char *sql)
+    {
+        PGresult *r = PQexec(m_conn, sql);
+        QStringList out;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+            for (int i = 0; i < PQntuples(r); ++i) {
+                QStringList row;
+                for (int c = 0; c < PQnfields(r); ++c)
+                    row << QString::fromUtf8(PQgetvalue(r, i, c));
+                out << row.join(QLatin1Char('|'));
+            }
+        }
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+            m_lastError = error();
+        PQclear(r);
+        return out;
+    }
+    QString lastError() const { return m_lastError; }
+
+private:
+    PGconn *m_conn;
+    QString m_lastError;
+};
+
+} // namespace
+
+class TestBackend : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    QString folder(const char *name) const { return m_tmp.filePath(QString::fromUtf8(name)); }
+
+private slots:
+    void aFolderMapsToOnePlace()
+    {
+        const store::Location a = testing::place(folder("a")), b = testing::place(folder("b"));
+        QCOMPARE(a.isServer(), testing::onServer());
+        QCOMPARE(testing::place(folder("a")).describe(), a.describe());
+        QVERIFY(b.describe() != a.describe());
+        if (!testing::onServer()) {
+            QCOMPARE(a.folder, folder("a"));
+            return;
+        }
+        // A worker given the folder by another spelling reaches the same database.
+        QCOMPARE(testing::place(folder("b/../a")).describe(), a.describe());
+        QVERIFY2(a.server.startsWith(qEnvironmentVariable("MEMBERCARD_TEST_SERVER")), qPrintable(a.server));
+        QVERIFY2(a.server.contains(QStringLiteral(" dbname=mc_")), qPrintable(a.server));
+    }
+
+    void serverDatabasesAreMadeEmptyAndCopied()
+    {
+        if (!testing::onServer())
+            QSKIP("runs against the test server");
+        {
+            Connection c(testing::place(folder("made")));
+            QVERIFY2(c.ok(), qPrintable(c.error()));
+            // Empty: no table of its own.
+            QCOMPARE(c.rows("select count(*) from pg_tables where schemaname not in ('pg_catalog','information_schema')"),
+                     QStringList{QStringLiteral("0")});
+            c.rows("create table 会员表 (卡号 text, 金额 numeric(12,2))");
+            c.rows("insert into 会员表 values ('1001', 12.50)");
+            QVERIFY2(c.lastError().isEmpty(), qPrintable(c.lastError()));
+        }
+        // The copy holds the source's rows; later rows of either stay apart.
+        testing::copyDataSet(folder("made"), folder("copy"));
+        Connection copy(testing::place(folder("copy")));
+        QVERIFY2(copy.ok(), qPrintable(copy.error()));
+        QCOMPARE(copy.rows("select 卡号, 金额 from 会员表"), QStringList{QStringLiteral("1001|12.50")});
+        copy.rows("insert into 会员表 values ('2002', 1)");
+        Connection source(testing::place(folder("made")));
+        QCOMPARE(source.rows("select count(*) from 会员表"), QStringList{QStringLiteral("1")});
+        QVERIFY(QFileInfo(folder("copy")).isDir());
+    }
+
+    void copyReplacesWhatTheTargetHeld()
+    {
+        if (!testing::onServer())
+            QSKIP("runs against the test server");
+        {
+            Connection c(testing::place(folder("source")));
+            c.rows("create table t (x int)");
+            Connection old(testing::place(folder("target")));
+            old.rows("create table stale (x int)");
+        }
+        testing::copyDataSet(folder("source"), folder("target"));
+        Connection t(testing::place(folder("target")));
+        QCOMPARE(t.rows("select tablename from pg_tables where schemaname='public'"), QStringList{QStringLiteral("t")});
+    }
+
+    void dataSetsAreCopied()
+    {
+        if (testing::onServer() && !std::is_constructible_v<store::Store, const store::Location &, store::Store::Mode>)
+            QSKIP("the store of this build opens data folders only");
+        testing::makeStore(folder("set"));
+        testing::copyDataSet(folder("set"), folder("set-copy"));
+        {
+            auto s = testing::openStore(folder("set-copy"));
+            store::Query(*s, QStringLiteral("insert into 问题记录表 (问题主题) values('副本')")).exec();
+        }
+        auto original = testing::openStore(folder("set"));
+        auto copy = testing::openStore(folder("set-copy"));
+        const QString users = QStringLiteral("select 用户名 from 用户表 where 用户名=:yhm");
+        QVERIFY(!store::Query(*copy, users).bind(QStringLiteral(":yhm"), QString::fromUtf8(store::deliveredUser)).exec().empty());
+        QVERIFY(store::Query(*original, QStringLiteral("select * from 问题记录表")).exec().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackend)
+
+#include "tst_backend.moc"
