@@ -1,5 +1,6 @@
 #include "cardops.h"
 
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/serial.h"
 #include "store/store.h"
@@ -46,6 +47,13 @@ QSqlRecord memberRow(store::Store &s, const QString &card)
     return q.empty() ? QSqlRecord() : q.row();
 }
 
+QSqlRecord lockedMemberRow(store::Store &s, const QString &card)
+{
+    Query q(s, QStringLiteral("select * from 会员表 where 卡号=:kh") + s.dialect().forUpdate());
+    q.bind(QStringLiteral(":kh"), card).exec();
+    return q.empty() ? QSqlRecord() : q.row();
+}
+
 namespace {
 
 // The member row read inside the transaction, with the totals as numbers.
@@ -56,11 +64,13 @@ struct Stored {
 };
 
 // Reads the card inside the operation's transaction and refuses it when it
-// no longer allows `use`, before anything is written.
+// no longer allows `use`, before anything is written. The row stays locked
+// until the commit, so a loss reported or a deduction made at another till
+// meanwhile waits for this operation, or this one reads its outcome.
 Stored readMember(store::Store &s, const QString &card, CardUse use)
 {
     Stored m;
-    m.row = memberRow(s, card);
+    m.row = lockedMemberRow(s, card);
     if (const auto refusal = standingRefusal(m.row, use))
         throw *refusal;
     auto money = [&](const char *col) { return store::storedMoney(store::fieldText(m.row, QString::fromUtf8(col))); };
@@ -116,15 +126,20 @@ qint64 writeJournal(const OpContext &ctx, const QString &card, const Journal &j)
 }
 
 // Runs body inside one transaction and returns the serial number with the
-// member row as it was written.
+// member row as it was written. A transaction the server gave up to let
+// another till go on (a deadlock, a serialization failure) is run again from
+// the start. body reads the member row before it draws the serial number, so
+// every till takes the two locks in the same order.
 OpResult run(const OpContext &ctx, const QString &card, const std::function<qint64()> &body)
 {
-    store::Transaction tx(ctx.store);
-    OpResult r;
-    r.serial = body();
-    r.member = memberRow(ctx.store, card);
-    tx.commit();
-    return r;
+    return store::retrying(ctx.store, [&] {
+        store::Transaction tx(ctx.store);
+        OpResult r;
+        r.serial = body();
+        r.member = memberRow(ctx.store, card);
+        tx.commit();
+        return r;
+    });
 }
 
 } // namespace
@@ -237,55 +252,77 @@ OpResult correctUses(const OpContext &ctx, const QString &card, qint64 uses, con
 
 OpResult issueCard(const OpContext &ctx, const NewCard &c)
 {
-    return run(ctx, c.card, [&] {
-        // The number may have been issued at another workstation since the
-        // screen opened; that is told first, whatever own number was typed.
+    // The number may have been issued at another workstation since the
+    // screen opened; that is told first, whatever own number was typed.
+    const auto refuseTaken = [&] {
         if (!memberRow(ctx.store, c.card).isEmpty())
             throw Refused(Refused::Reason::DuplicateCard, textCardIssued(c.card));
-        const QString own = c.ownNumber.trimmed();
         Query dup(ctx.store, QStringLiteral("select 自编号 from 会员表 where 自编号=:zbh1"));
-        if (!dup.bind(QStringLiteral(":zbh1"), own).exec().empty())
+        if (!dup.bind(QStringLiteral(":zbh1"), c.ownNumber.trimmed()).exec().empty())
             throw Refused(Refused::Reason::DuplicateOwnNumber, textDuplicateOwnNumber());
+    };
+    try {
+        return run(ctx, c.card, [&] {
+            refuseTaken();
 
-        // A stored-value card carries amount + gift as balance, opening amount
-        // and recharge total; a count card carries the amount paid as opening
-        // amount and recharge total, and its balance is in uses.
-        const Cents cardAmount = c.amount + c.gift;
-        const Cents loaded = c.countCard ? c.amount : cardAmount;
-        Query(ctx.store, QStringLiteral(
-                             "insert into 会员表 (卡号,金额,赠送总额,充值总额,开卡人,创建收银点名称,协议名称,开卡额,姓名,"
-                             "失效时间,身份证号,性别,住址,电话,手机,公司,自编号,生日月份,生日日期,说明,订阅短信,是记次卡,"
-                             "验证方式,有效次数) values(:kh,:je,:zsze,:czze,:kkr,:cjsydmc,:xymc,:kke,:xm,:sxsj,:sfzh,:xb,"
-                             ":zz,:dh,:sj,:gs,:zbh,:sryf,:srrq,:sm,:dydx,:sjck,:yzfs,:yxcs)"))
-            .bind(QStringLiteral(":kh"), c.card)
-            .bind(QStringLiteral(":je"), store::toYuan(c.countCard ? 0 : cardAmount))
-            .bind(QStringLiteral(":zsze"), store::toYuan(c.countCard ? 0 : c.gift))
-            .bind(QStringLiteral(":czze"), store::toYuan(loaded))
-            .bind(QStringLiteral(":kkr"), ctx.cashier)
-            .bind(QStringLiteral(":cjsydmc"), ctx.cashPoint)
-            .bind(QStringLiteral(":xymc"), c.cardType)
-            .bind(QStringLiteral(":kke"), store::toYuan(loaded))
-            .bind(QStringLiteral(":xm"), c.name)
-            .bind(QStringLiteral(":sxsj"), c.expiry)
-            .bind(QStringLiteral(":sfzh"), c.idNumber)
-            .bind(QStringLiteral(":xb"), c.sex)
-            .bind(QStringLiteral(":zz"), c.address)
-            .bind(QStringLiteral(":dh"), c.phone)
-            .bind(QStringLiteral(":sj"), c.mobile)
-            .bind(QStringLiteral(":gs"), c.company)
-            .bind(QStringLiteral(":zbh"), c.ownNumber)
-            .bind(QStringLiteral(":sryf"), c.birthMonth)
-            .bind(QStringLiteral(":srrq"), c.birthDay)
-            .bind(QStringLiteral(":sm"), c.remark)
-            .bind(QStringLiteral(":dydx"), c.sms ? 1 : 0)
-            .bind(QStringLiteral(":sjck"), c.countCard ? 1 : 0)
-            .bind(QStringLiteral(":yzfs"), c.verification)
-            .bind(QStringLiteral(":yxcs"), c.uses)
-            .exec();
-        return writeJournal(ctx, c.card, {.flag = QStringLiteral("新开卡"), .remark = c.remark, .recharge = c.amount,
-                                          .gift = c.gift, .uses = c.uses, .method = c.method,
-                                          .countCard = c.countCard ? 1 : 0});
-    });
+            // A stored-value card carries amount + gift as balance, opening amount
+            // and recharge total; a count card carries the amount paid as opening
+            // amount and recharge total, and its balance is in uses.
+            const Cents cardAmount = c.amount + c.gift;
+            const Cents loaded = c.countCard ? c.amount : cardAmount;
+            Query(ctx.store, QStringLiteral(
+                                 "insert into 会员表 (卡号,金额,赠送总额,充值总额,开卡人,创建收银点名称,协议名称,开卡额,姓名,"
+                                 "失效时间,身份证号,性别,住址,电话,手机,公司,自编号,生日月份,生日日期,说明,订阅短信,是记次卡,"
+                                 "验证方式,有效次数) values(:kh,:je,:zsze,:czze,:kkr,:cjsydmc,:xymc,:kke,:xm,:sxsj,:sfzh,:xb,"
+                                 ":zz,:dh,:sj,:gs,:zbh,:sryf,:srrq,:sm,:dydx,:sjck,:yzfs,:yxcs)"))
+                .bind(QStringLiteral(":kh"), c.card)
+                .bind(QStringLiteral(":je"), store::toYuan(c.countCard ? 0 : cardAmount))
+                .bind(QStringLiteral(":zsze"), store::toYuan(c.countCard ? 0 : c.gift))
+                .bind(QStringLiteral(":czze"), store::toYuan(loaded))
+                .bind(QStringLiteral(":kkr"), ctx.cashier)
+                .bind(QStringLiteral(":cjsydmc"), ctx.cashPoint)
+                .bind(QStringLiteral(":xymc"), c.cardType)
+                .bind(QStringLiteral(":kke"), store::toYuan(loaded))
+                .bind(QStringLiteral(":xm"), c.name)
+                .bind(QStringLiteral(":sxsj"), c.expiry)
+                .bind(QStringLiteral(":sfzh"), c.idNumber)
+                .bind(QStringLiteral(":xb"), c.sex)
+                .bind(QStringLiteral(":zz"), c.address)
+                .bind(QStringLiteral(":dh"), c.phone)
+                .bind(QStringLiteral(":sj"), c.mobile)
+                .bind(QStringLiteral(":gs"), c.company)
+                .bind(QStringLiteral(":zbh"), c.ownNumber)
+                .bind(QStringLiteral(":sryf"), c.birthMonth)
+                .bind(QStringLiteral(":srrq"), c.birthDay)
+                .bind(QStringLiteral(":sm"), c.remark)
+                .bind(QStringLiteral(":dydx"), c.sms ? 1 : 0)
+                .bind(QStringLiteral(":sjck"), c.countCard ? 1 : 0)
+                .bind(QStringLiteral(":yzfs"), c.verification)
+                .bind(QStringLiteral(":yxcs"), c.uses)
+                .exec();
+            return writeJournal(ctx, c.card, {.flag = QStringLiteral("新开卡"), .remark = c.remark, .recharge = c.amount,
+                                              .gift = c.gift, .uses = c.uses, .method = c.method,
+                                              .countCard = c.countCard ? 1 : 0});
+        });
+    } catch (const store::DbError &) {
+        // Another till issued the same card or own number between the check
+        // and the insert, and the unique index refused the insert: told as
+        // the check tells it.
+        refuseIfTaken(refuseTaken);
+        throw;
+    }
+}
+
+void refuseIfTaken(const std::function<void()> &check)
+{
+    try {
+        check();
+    } catch (const Refused &) {
+        throw;
+    } catch (const store::Error &) {
+        // The check itself could not run (the server away): the database's
+        // own error stands.
+    }
 }
 
 } // namespace frontdesk

@@ -109,5 +109,17 @@ OpResult issueCard(const OpContext &ctx, const NewCard &c);
 
 // The member row of a card as stored now (empty record when there is none).
 QSqlRecord memberRow(store::Store &s, const QString &card);
+// The same inside a write transaction, for an operation that writes the row
+// back: on a server the row stays locked until the commit, so another till
+// working on the card waits for this one.
+QSqlRecord lockedMemberRow(store::Store &s, const QString &card);
+
+// For an operation whose insert or update the database refused (a unique
+// index: another till took the number between the operation's check and its
+// write): runs the check again, now that the transaction is over, and lets
+// its Refused through, so the cashier reads the check's own message. When the
+// check passes or cannot run, it returns and the caller rethrows the
+// database's error.
+void refuseIfTaken(const std::function<void()> &check);
 
 } // namespace frontdesk

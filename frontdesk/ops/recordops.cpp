@@ -42,23 +42,27 @@ QString correctPaymentMethod(const Writer &w, const QString &serial, const QStri
     // statistics, which count money per method of 付款方式表.
     if (method.trimmed().isEmpty())
         throw Refused(Refused::Reason::BadInput, textNoMethod());
-    store::Transaction tx(w.store);
-    Query known(w.store, u("select 付款方式 from 付款方式表 where 付款方式=:fkfs"));
-    if (known.bind(u(":fkfs"), method).exec().empty())
-        throw Refused(Refused::Reason::BadInput, textUnknownMethod(method));
-    Query row(w.store, u("select 付款方式 from 储值流水表 where 流水号=:lsh"));
-    if (row.bind(u(":lsh"), serial).exec().empty())
-        throw Refused(Refused::Reason::Missing, textNoJournalRow(serial));
-    const QString old = row.text(u("付款方式"));
-    const QString written = remark.isEmpty() ? u("把") + old + u("改为") + method : remark;
-    Query(w.store, u("update 储值流水表 set 付款方式=:fkfs,说明=:sm,标志='修改' where 流水号=:lsh"))
-        .bind(u(":fkfs"), method)
-        .bind(u(":sm"), written)
-        .bind(u(":lsh"), serial)
-        .exec();
-    store::writeLog(w.store, store::eventSevere, u("修改了付款方式"), w.user, w.computer);
-    tx.commit();
-    return written;
+    return store::retrying(w.store, [&] {
+        store::Transaction tx(w.store);
+        Query known(w.store, u("select 付款方式 from 付款方式表 where 付款方式=:fkfs"));
+        if (known.bind(u(":fkfs"), method).exec().empty())
+            throw Refused(Refused::Reason::BadInput, textUnknownMethod(method));
+        // The row stays locked until the commit, so the remark names the
+        // method this correction replaces, not one replaced meanwhile.
+        Query row(w.store, u("select 付款方式 from 储值流水表 where 流水号=:lsh") + w.store.dialect().forUpdate());
+        if (row.bind(u(":lsh"), serial).exec().empty())
+            throw Refused(Refused::Reason::Missing, textNoJournalRow(serial));
+        const QString old = row.text(u("付款方式"));
+        const QString written = remark.isEmpty() ? u("把") + old + u("改为") + method : remark;
+        Query(w.store, u("update 储值流水表 set 付款方式=:fkfs,说明=:sm,标志='修改' where 流水号=:lsh"))
+            .bind(u(":fkfs"), method)
+            .bind(u(":sm"), written)
+            .bind(u(":lsh"), serial)
+            .exec();
+        store::writeLog(w.store, store::eventSevere, u("修改了付款方式"), w.user, w.computer);
+        tx.commit();
+        return written;
+    });
 }
 
 // Card record modification -------------------------------------------------
@@ -80,25 +84,21 @@ OpeningLoad openingLoad(store::Store &s, const QString &card)
     return o;
 }
 
-QSqlRecord modifyCard(store::Store &s, const QString &card, const CardRecord &r)
-{
-    if (r.name.trimmed().isEmpty())
-        throw Refused(Refused::Reason::BadInput, textNoName());
-    const QString own = r.ownNumber.trimmed();
-    if (own.isEmpty())
-        throw Refused(Refused::Reason::BadInput, textNoOwnNumber());
+namespace {
 
+// Writes the card record in one transaction, the member row locked.
+QSqlRecord writeCardRecord(store::Store &s, const QString &card, const CardRecord &r, const QString &own,
+                           const std::function<void()> &refuseTaken)
+{
     store::Transaction tx(s);
-    const QSqlRecord stored = memberRow(s, card);
+    const QSqlRecord stored = lockedMemberRow(s, card);
     if (const auto refusal = standingRefusal(stored, CardUse::Existing))
         throw *refusal;
-    // The check and the update run under one write lock, so another
-    // workstation cannot take the number in between.
-    if (own != store::fieldText(stored, u("自编号"))) {
-        Query dup(s, u("select 自编号 from 会员表 where 自编号=:zbh1"));
-        if (!dup.bind(u(":zbh1"), own).exec().empty())
-            throw Refused(Refused::Reason::DuplicateOwnNumber, textDuplicateOwnNumber());
-    }
+    // On a data folder the check and the update run under one write lock; on
+    // a server the unique index refuses a number another till took in
+    // between.
+    if (own != store::fieldText(stored, u("自编号")))
+        refuseTaken();
     const QString expiry = r.expiry.isEmpty() ? stored.value(u("失效时间")).toString() : r.expiry;
     Query(s, u("update 会员表 set 姓名=:xm,性别=:xb,自编号=:zbh,手机=:sj,身份证号=:sfzh,生日月份=:sryf,"
                "生日日期=:srrq,验证方式=:yzfs,公司=:gs,电话=:dh,住址=:zz,说明=:sm,订阅短信=:dydx,"
@@ -124,6 +124,30 @@ QSqlRecord modifyCard(store::Store &s, const QString &card, const CardRecord &r)
     return written;
 }
 
+} // namespace
+
+QSqlRecord modifyCard(store::Store &s, const QString &card, const CardRecord &r)
+{
+    if (r.name.trimmed().isEmpty())
+        throw Refused(Refused::Reason::BadInput, textNoName());
+    const QString own = r.ownNumber.trimmed();
+    if (own.isEmpty())
+        throw Refused(Refused::Reason::BadInput, textNoOwnNumber());
+
+    // Another card holding the own number; the card itself may keep its own.
+    const auto refuseTaken = [&] {
+        Query dup(s, u("select 自编号 from 会员表 where 自编号=:zbh1 and 卡号<>:kh"));
+        if (!dup.bind(u(":zbh1"), own).bind(u(":kh"), card).exec().empty())
+            throw Refused(Refused::Reason::DuplicateOwnNumber, textDuplicateOwnNumber());
+    };
+    try {
+        return store::retrying(s, [&] { return writeCardRecord(s, card, r, own, refuseTaken); });
+    } catch (const store::DbError &) {
+        refuseIfTaken(refuseTaken); // the number taken at another till meanwhile
+        throw;
+    }
+}
+
 // Card password ------------------------------------------------------------
 
 QString cardPasswordText(const QSqlRecord &member)
@@ -141,27 +165,23 @@ QString textSwapNoOwn() { return u("自编号不能为空，请重新输入！")
 QString textCardTaken() { return u("卡号重复，请重新输入！"); }
 QString textOwnTaken() { return u("自编号重复，请重新输入！"); }
 
-SwapResult swapCard(const Writer &w, const QString &id, const QString &newCard, const QString &newOwn)
-{
-    if (newCard.trimmed().isEmpty())
-        throw Refused(Refused::Reason::BadInput, textSwapNoCard());
-    if (newOwn.trimmed().isEmpty())
-        throw Refused(Refused::Reason::BadInput, textSwapNoOwn());
+namespace {
 
+// Makes the swap in one transaction, unless checkTaken finds a new number taken.
+SwapResult writeSwap(const Writer &w, const QString &id, const QString &newCard, const QString &newOwn,
+                     const std::function<void(SwapResult &)> &checkTaken)
+{
     store::Transaction tx(w.store);
     SwapResult r;
-    Query member(w.store, u("select 卡号,自编号 from 会员表 where id=:id"));
+    // The member row stays locked until the commit: a loss, deletion or
+    // money operation on the card at another till waits for the swap.
+    Query member(w.store, u("select 卡号,自编号 from 会员表 where id=:id") + w.store.dialect().forUpdate());
     if (member.bind(u(":id"), id).exec().empty())
         throw Refused(Refused::Reason::Missing, u("该会员记录已不存在，请重新查询！"));
     r.oldCard = member.text(u("卡号"));
     r.oldOwn = member.text(u("自编号"));
 
-    r.cardTaken = !Query(w.store, u("select 卡号 from 会员表 where 卡号=:kh")).bind(u(":kh"), newCard).exec().empty();
-    r.ownTaken = !Query(w.store, u("select 自编号 from 会员表 where 自编号=:zbh")).bind(u(":zbh"), newOwn).exec().empty();
-    if (r.cardTaken)
-        r.refusals << textCardTaken();
-    if (r.ownTaken)
-        r.refusals << textOwnTaken();
+    checkTaken(r);
     if (!r.refusals.isEmpty())
         return r; // the transaction rolls back; nothing was written
 
@@ -184,6 +204,44 @@ SwapResult swapCard(const Writer &w, const QString &id, const QString &newCard, 
     store::writeLog(w.store, store::eventSevere, u("对自编号为") + r.oldOwn + u("进行换卡操作"), w.user, w.computer);
     tx.commit();
     return r;
+}
+
+} // namespace
+
+SwapResult swapCard(const Writer &w, const QString &id, const QString &newCard, const QString &newOwn)
+{
+    if (newCard.trimmed().isEmpty())
+        throw Refused(Refused::Reason::BadInput, textSwapNoCard());
+    if (newOwn.trimmed().isEmpty())
+        throw Refused(Refused::Reason::BadInput, textSwapNoOwn());
+
+    // Which of the new numbers another member row holds.
+    const auto checkTaken = [&](SwapResult &r) {
+        r.cardTaken = !Query(w.store, u("select 卡号 from 会员表 where 卡号=:kh")).bind(u(":kh"), newCard).exec().empty();
+        r.ownTaken =
+            !Query(w.store, u("select 自编号 from 会员表 where 自编号=:zbh")).bind(u(":zbh"), newOwn).exec().empty();
+        r.refusals.clear();
+        if (r.cardTaken)
+            r.refusals << textCardTaken();
+        if (r.ownTaken)
+            r.refusals << textOwnTaken();
+    };
+    try {
+        return store::retrying(w.store, [&] { return writeSwap(w, id, newCard, newOwn, checkTaken); });
+    } catch (const store::DbError &) {
+        // Another till gave one of the numbers to a card between the check
+        // and the update, and the unique index refused the update: told as
+        // the check tells it.
+        SwapResult r;
+        try {
+            checkTaken(r);
+        } catch (const store::Error &) {
+            r.refusals.clear(); // the check cannot run: the database's own error stands
+        }
+        if (r.refusals.isEmpty())
+            throw;
+        return r;
+    }
 }
 
 // Return visits ----------------------------------------------------------------
@@ -218,25 +276,28 @@ QString visitListSql()
 
 qint64 addVisit(const Writer &w, const QString &card, const Visit &v)
 {
-    store::Transaction tx(w.store);
-    // A visit belongs to a member: a card deleted since the screen opened
-    // gets none.
-    if (const auto refusal = standingRefusal(memberRow(w.store, card), CardUse::Existing))
-        throw *refusal;
-    Query q(w.store, w.store.dialect().insertReturningId(
-                         u("insert into 会员回访表 (回访时间,卡号,再次联络时间,回访内容,客户态度,操作员,回访人,姓名) "
-                           "values(:hfsj,:kh,:zcllsj,:hfnr,:khtd,:czy,:hfr,:xm)")));
-    q.bind(u(":hfsj"), timeText(v.visitedAt))
-        .bind(u(":kh"), card)
-        .bind(u(":zcllsj"), timeText(v.nextContact))
-        .bind(u(":hfnr"), v.content)
-        .bind(u(":khtd"), v.attitude)
-        .bind(u(":czy"), w.user)
-        .bind(u(":hfr"), v.visitor)
-        .bind(u(":xm"), v.name)
-        .exec();
-    tx.commit();
-    return q.value(0).toLongLong();
+    return store::retrying(w.store, [&] {
+        store::Transaction tx(w.store);
+        // A visit belongs to a member: a card deleted since the screen opened
+        // gets none, and the locked row cannot be deleted or swapped away
+        // before the visit is in.
+        if (const auto refusal = standingRefusal(lockedMemberRow(w.store, card), CardUse::Existing))
+            throw *refusal;
+        Query q(w.store, w.store.dialect().insertReturningId(
+                             u("insert into 会员回访表 (回访时间,卡号,再次联络时间,回访内容,客户态度,操作员,回访人,姓名) "
+                               "values(:hfsj,:kh,:zcllsj,:hfnr,:khtd,:czy,:hfr,:xm)")));
+        q.bind(u(":hfsj"), timeText(v.visitedAt))
+            .bind(u(":kh"), card)
+            .bind(u(":zcllsj"), timeText(v.nextContact))
+            .bind(u(":hfnr"), v.content)
+            .bind(u(":khtd"), v.attitude)
+            .bind(u(":czy"), w.user)
+            .bind(u(":hfr"), v.visitor)
+            .bind(u(":xm"), v.name)
+            .exec();
+        tx.commit();
+        return q.value(0).toLongLong();
+    });
 }
 
 Visit readVisit(store::Store &s, const QString &id)
@@ -256,31 +317,35 @@ Visit readVisit(store::Store &s, const QString &id)
 
 void changeVisit(const Writer &w, const QString &id, const Visit &v)
 {
-    store::Transaction tx(w.store);
-    Query q(w.store, u("update 会员回访表 set 回访时间=:hfsj,回访内容=:hfnr,客户态度=:khtd,回访人=:hfr,"
-                       "再次联络时间=:zcllsj where id=:id"));
-    q.bind(u(":hfsj"), timeText(v.visitedAt))
-        .bind(u(":hfnr"), v.content)
-        .bind(u(":khtd"), v.attitude)
-        .bind(u(":hfr"), v.visitor)
-        .bind(u(":zcllsj"), timeText(v.nextContact))
-        .bind(u(":id"), id)
-        .exec();
-    if (q.rowsAffected() == 0)
-        throw Refused(Refused::Reason::Missing, u("该回访记录已不存在！"));
-    store::writeLog(w.store, u("修改了一条回访记录"), w.user, w.computer);
-    tx.commit();
+    store::retrying(w.store, [&] {
+        store::Transaction tx(w.store);
+        Query q(w.store, u("update 会员回访表 set 回访时间=:hfsj,回访内容=:hfnr,客户态度=:khtd,回访人=:hfr,"
+                           "再次联络时间=:zcllsj where id=:id"));
+        q.bind(u(":hfsj"), timeText(v.visitedAt))
+            .bind(u(":hfnr"), v.content)
+            .bind(u(":khtd"), v.attitude)
+            .bind(u(":hfr"), v.visitor)
+            .bind(u(":zcllsj"), timeText(v.nextContact))
+            .bind(u(":id"), id)
+            .exec();
+        if (q.rowsAffected() == 0)
+            throw Refused(Refused::Reason::Missing, u("该回访记录已不存在！"));
+        store::writeLog(w.store, u("修改了一条回访记录"), w.user, w.computer);
+        tx.commit();
+    });
 }
 
 void deleteVisit(const Writer &w, const QString &id)
 {
-    store::Transaction tx(w.store);
-    Query q(w.store, u("delete from 会员回访表 where id=:id"));
-    q.bind(u(":id"), id).exec();
-    if (q.rowsAffected() == 0)
-        throw Refused(Refused::Reason::Missing, u("该回访记录已不存在！"));
-    store::writeLog(w.store, store::eventSevere, u("删除了一条回访记录"), w.user, w.computer);
-    tx.commit();
+    store::retrying(w.store, [&] {
+        store::Transaction tx(w.store);
+        Query q(w.store, u("delete from 会员回访表 where id=:id"));
+        q.bind(u(":id"), id).exec();
+        if (q.rowsAffected() == 0)
+            throw Refused(Refused::Reason::Missing, u("该回访记录已不存在！"));
+        store::writeLog(w.store, store::eventSevere, u("删除了一条回访记录"), w.user, w.computer);
+        tx.commit();
+    });
 }
 
 } // namespace frontdesk

@@ -120,13 +120,17 @@ QString customerNumberAt(const QDateTime& moment)
     return moment.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
-QString addCustomer(store::Store& store, Customer c, const QString& createdBy)
+namespace {
+
+// Inserts the customer under the first free number from the one asked for;
+// `number` is the one tried.
+void insertCustomer(store::Store& store, const Customer& c, const QString& createdBy, QString& number)
 {
     store::Transaction t(store);
     QDateTime at = QDateTime::fromString(c.number, QStringLiteral("yyyyMMddHHmmss"));
     if (!at.isValid())
         at = QDateTime::currentDateTime();
-    QString number = customerNumberAt(at);
+    number = customerNumberAt(at);
     while (numberTaken(store, number)) {
         at = at.addSecs(1);
         number = customerNumberAt(at);
@@ -160,52 +164,80 @@ QString addCustomer(store::Store& store, Customer c, const QString& createdBy)
         .bind(QStringLiteral(":khlx"), c.kind)
         .exec();
     t.commit();
-    return number;
+}
+
+}  // namespace
+
+QString addCustomer(store::Store& store, Customer c, const QString& createdBy)
+{
+    // Another workstation may take the same number between the check and the
+    // insert: the unique index refuses the insert, and the next attempt finds
+    // that number taken and moves on to the next second, as the check does.
+    for (int attempt = 1;; ++attempt) {
+        QString number;
+        try {
+            store::retrying(store, [&] { insertCustomer(store, c, createdBy, number); });
+            return number;
+        } catch (const store::DbError&) {
+            bool taken = false;
+            try {
+                taken = !number.isEmpty() && numberTaken(store, number);
+            } catch (const store::Error&) {
+                // the check cannot run: the database's own error stands
+            }
+            if (!taken || attempt >= 5)
+                throw;
+        }
+    }
 }
 
 void changeCustomer(store::Store& store, const Customer& c, const QString& user, const QString& computer)
 {
-    store::Transaction t(store);
-    store::Query q(store, QStringLiteral(
-                              "update 客户档案表 set 客户名称=:khmc,性别=:xb,电子邮件=:dzyj,证件号码=:zjhm,证件类型=:zjlx,"
-                              "生日月份=:sryf,生日日期=:srrq,备注=:bz,手机=:sj,家庭住址=:jtzz,单位电话=:dwdh,单位=:dw,"
-                              "兴趣爱好=:xqah,QQ号码=:qq,邮编=:yb,客户级别=:khjb,信用度=:xyd,MSN号码=:msn "
-                              "where 客户编号=:khbh"));
-    q.bind(QStringLiteral(":khmc"), c.name)
-        .bind(QStringLiteral(":xb"), c.sex)
-        .bind(QStringLiteral(":dzyj"), c.email)
-        .bind(QStringLiteral(":zjhm"), c.idNumber)
-        .bind(QStringLiteral(":zjlx"), c.idType)
-        .bind(QStringLiteral(":sryf"), c.birthMonth)
-        .bind(QStringLiteral(":srrq"), c.birthDay)
-        .bind(QStringLiteral(":bz"), c.other)
-        .bind(QStringLiteral(":sj"), c.mobile)
-        .bind(QStringLiteral(":jtzz"), c.address)
-        .bind(QStringLiteral(":dwdh"), c.workPhone)
-        .bind(QStringLiteral(":dw"), c.employer)
-        .bind(QStringLiteral(":xqah"), c.interests)
-        .bind(QStringLiteral(":qq"), c.qq)
-        .bind(QStringLiteral(":yb"), c.postcode)
-        .bind(QStringLiteral(":khjb"), c.rating)
-        .bind(QStringLiteral(":xyd"), c.credit)
-        .bind(QStringLiteral(":msn"), c.msn)
-        .bind(QStringLiteral(":khbh"), c.number)
-        .exec();
-    if (q.rowsAffected() == 0)
-        throw store::DbError(QStringLiteral("客户编号为%1的客户已不存在（可能已被其他工作站删除），没有修改。").arg(c.number));
-    store::writeLog(store, store::eventRoutine, QStringLiteral("修改了一条客户档案资料记录"), user, computer);
-    t.commit();
+    store::retrying(store, [&] {
+        store::Transaction t(store);
+        store::Query q(store, QStringLiteral(
+                                  "update 客户档案表 set 客户名称=:khmc,性别=:xb,电子邮件=:dzyj,证件号码=:zjhm,证件类型=:zjlx,"
+                                  "生日月份=:sryf,生日日期=:srrq,备注=:bz,手机=:sj,家庭住址=:jtzz,单位电话=:dwdh,单位=:dw,"
+                                  "兴趣爱好=:xqah,QQ号码=:qq,邮编=:yb,客户级别=:khjb,信用度=:xyd,MSN号码=:msn "
+                                  "where 客户编号=:khbh"));
+        q.bind(QStringLiteral(":khmc"), c.name)
+            .bind(QStringLiteral(":xb"), c.sex)
+            .bind(QStringLiteral(":dzyj"), c.email)
+            .bind(QStringLiteral(":zjhm"), c.idNumber)
+            .bind(QStringLiteral(":zjlx"), c.idType)
+            .bind(QStringLiteral(":sryf"), c.birthMonth)
+            .bind(QStringLiteral(":srrq"), c.birthDay)
+            .bind(QStringLiteral(":bz"), c.other)
+            .bind(QStringLiteral(":sj"), c.mobile)
+            .bind(QStringLiteral(":jtzz"), c.address)
+            .bind(QStringLiteral(":dwdh"), c.workPhone)
+            .bind(QStringLiteral(":dw"), c.employer)
+            .bind(QStringLiteral(":xqah"), c.interests)
+            .bind(QStringLiteral(":qq"), c.qq)
+            .bind(QStringLiteral(":yb"), c.postcode)
+            .bind(QStringLiteral(":khjb"), c.rating)
+            .bind(QStringLiteral(":xyd"), c.credit)
+            .bind(QStringLiteral(":msn"), c.msn)
+            .bind(QStringLiteral(":khbh"), c.number)
+            .exec();
+        if (q.rowsAffected() == 0)
+            throw store::DbError(QStringLiteral("客户编号为%1的客户已不存在（可能已被其他工作站删除），没有修改。").arg(c.number));
+        store::writeLog(store, store::eventRoutine, QStringLiteral("修改了一条客户档案资料记录"), user, computer);
+        t.commit();
+    });
 }
 
 void deleteCustomer(store::Store& store, const QString& number, const QString& user, const QString& computer)
 {
-    store::Transaction t(store);
-    store::Query q(store, QStringLiteral("delete from 客户档案表 where 客户编号=:khbh"));
-    q.bind(QStringLiteral(":khbh"), number).exec();
-    if (q.rowsAffected() == 0)
-        throw store::DbError(QStringLiteral("客户编号为%1的客户已不存在（可能已被其他工作站删除）。").arg(number));
-    store::writeLog(store, store::eventSevere, QStringLiteral("删除了一条客户档案资料记录"), user, computer);
-    t.commit();
+    store::retrying(store, [&] {
+        store::Transaction t(store);
+        store::Query q(store, QStringLiteral("delete from 客户档案表 where 客户编号=:khbh"));
+        q.bind(QStringLiteral(":khbh"), number).exec();
+        if (q.rowsAffected() == 0)
+            throw store::DbError(QStringLiteral("客户编号为%1的客户已不存在（可能已被其他工作站删除）。").arg(number));
+        store::writeLog(store, store::eventSevere, QStringLiteral("删除了一条客户档案资料记录"), user, computer);
+        t.commit();
+    });
 }
 
 std::optional<QSqlRecord> memberByName(store::Store& store, const QString& name)

@@ -1,5 +1,6 @@
 #include "records/memberrecord.h"
 
+#include "store/dialect.h"
 #include "store/errors.h"
 #include "store/oplog.h"
 #include "store/query.h"
@@ -44,21 +45,29 @@ QList<QVariantList> cardVisits(store::Store& store, const QString& cardNumber)
     return q.bind(QStringLiteral(":kh"), cardNumber).execValues().values();
 }
 
-EditResult saveMemberEdit(store::Store& store, const MemberEdit& e, const QString& user, const QString& computer)
+namespace {
+
+// Whether a member row other than the card's own holds the own number.
+bool ownNumberTaken(store::Store& store, const QString& ownNumber, const QString& cardNumber)
+{
+    store::Query taken(store, QStringLiteral("select 自编号 from 会员表 where 自编号=:zbh and 卡号<>:kh"));
+    taken.bind(QStringLiteral(":zbh"), ownNumber).bind(QStringLiteral(":kh"), cardNumber).exec();
+    return !taken.empty();
+}
+
+EditResult writeMemberEdit(store::Store& store, const MemberEdit& e, const QString& user, const QString& computer)
 {
     store::Transaction tx(store);
-    store::Query stored(store, QStringLiteral("select 自编号 from 会员表 where 卡号=:kh"));
+    // The row stays locked until the commit, so an edit at another
+    // workstation waits and then finds the own number as this one left it.
+    store::Query stored(store, QStringLiteral("select 自编号 from 会员表 where 卡号=:kh") + store.dialect().forUpdate());
     stored.bind(QStringLiteral(":kh"), e.cardNumber).exec();
     if (stored.empty())
         return EditResult::Gone;
     const QString ownNumber = e.ownNumber.trimmed();
     const bool renumbered = ownNumber != stored.text(QStringLiteral("自编号"));
-    if (renumbered) {
-        store::Query taken(store, QStringLiteral("select 自编号 from 会员表 where 自编号=:zbh and 卡号<>:kh"));
-        taken.bind(QStringLiteral(":zbh"), ownNumber).bind(QStringLiteral(":kh"), e.cardNumber).exec();
-        if (!taken.empty())
-            return EditResult::OwnNumberTaken;
-    }
+    if (renumbered && ownNumberTaken(store, ownNumber, e.cardNumber))
+        return EditResult::OwnNumberTaken;
     QString sql = QStringLiteral("update 会员表 set 协议名称=:xymc,失效时间=:sxsj,姓名=:xm,性别=:xb,");
     if (renumbered)
         sql += QStringLiteral("自编号=:zbh,");
@@ -86,6 +95,28 @@ EditResult saveMemberEdit(store::Store& store, const MemberEdit& e, const QStrin
         store::writeLog(store, QStringLiteral("修改了") + ownNumber + QStringLiteral("的档案信息"), user, computer);
     tx.commit();
     return EditResult::Saved;
+}
+
+}  // namespace
+
+EditResult saveMemberEdit(store::Store& store, const MemberEdit& e, const QString& user, const QString& computer)
+{
+    try {
+        return store::retrying(store, [&] { return writeMemberEdit(store, e, user, computer); });
+    } catch (const store::DbError&) {
+        // Another workstation gave the own number to a card between the
+        // check and the update, and the unique index refused the update:
+        // told as the check tells it.
+        bool taken = false;
+        try {
+            taken = ownNumberTaken(store, e.ownNumber.trimmed(), e.cardNumber);
+        } catch (const store::Error&) {
+            // the check cannot run: the database's own error stands
+        }
+        if (!taken)
+            throw;
+        return EditResult::OwnNumberTaken;
+    }
 }
 
 }  // namespace records

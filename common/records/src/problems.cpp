@@ -28,14 +28,16 @@ QString shiftNote(store::Store& store)
 
 void saveShiftNote(store::Store& store, const QString& note)
 {
-    store::Transaction tx(store);
-    store::Query q(store, QStringLiteral("update 交班备注表 set 交班备注=:jbbz"));
-    q.bind(QStringLiteral(":jbbz"), note).exec();
-    if (q.rowsAffected() == 0)
-        store::Query(store, QStringLiteral("insert into 交班备注表 (交班备注) values(:jbbz)"))
-            .bind(QStringLiteral(":jbbz"), note)
-            .exec();
-    tx.commit();
+    store::retrying(store, [&] {
+        store::Transaction tx(store);
+        store::Query q(store, QStringLiteral("update 交班备注表 set 交班备注=:jbbz"));
+        q.bind(QStringLiteral(":jbbz"), note).exec();
+        if (q.rowsAffected() == 0)
+            store::Query(store, QStringLiteral("insert into 交班备注表 (交班备注) values(:jbbz)"))
+                .bind(QStringLiteral(":jbbz"), note)
+                .exec();
+        tx.commit();
+    });
 }
 
 QStringList problemColumns()
@@ -90,19 +92,23 @@ bool settleProblem(store::Store& store, qint64 id, const QString& laterHandling)
 
 bool deleteProblem(store::Store& store, Desk desk, qint64 id, const QString& user, const QString& computer)
 {
-    store::Transaction tx(store);
-    store::Query read(store, QStringLiteral("select 问题主题 from 问题记录表 where id=:id"));
-    read.bind(QStringLiteral(":id"), id).exec();
-    if (read.empty())
-        return false;
-    const QString subject = read.row().value(0).toString();
-    store::Query(store, QStringLiteral("delete from 问题记录表 where id=:id")).bind(QStringLiteral(":id"), id).exec();
-    if (desk == Desk::Front)
-        store::writeLog(store, store::eventSevere, QStringLiteral("删除了问题记录"), user, computer);
-    else
-        store::writeLog(store, QStringLiteral("删除问题记录") + subject, user, computer);
-    tx.commit();
-    return true;
+    return store::retrying(store, [&] {
+        store::Transaction tx(store);
+        // Locked until the commit: the log names the subject that is deleted.
+        store::Query read(store,
+                          QStringLiteral("select 问题主题 from 问题记录表 where id=:id") + store.dialect().forUpdate());
+        read.bind(QStringLiteral(":id"), id).exec();
+        if (read.empty())
+            return false;
+        const QString subject = read.row().value(0).toString();
+        store::Query(store, QStringLiteral("delete from 问题记录表 where id=:id")).bind(QStringLiteral(":id"), id).exec();
+        if (desk == Desk::Front)
+            store::writeLog(store, store::eventSevere, QStringLiteral("删除了问题记录"), user, computer);
+        else
+            store::writeLog(store, QStringLiteral("删除问题记录") + subject, user, computer);
+        tx.commit();
+        return true;
+    });
 }
 
 }  // namespace records

@@ -1,5 +1,6 @@
 #include "records/standing.h"
 
+#include "store/dialect.h"
 #include "store/oplog.h"
 #include "store/query.h"
 #include "store/store.h"
@@ -47,54 +48,15 @@ void log(store::Store& store, const Actor& by, const QString& front, const QStri
         store::writeLog(store, back, by.name, by.computer);
 }
 
-}  // namespace
-
-QString textStatusChanged()
-{
-    return QStringLiteral("此会员卡的状态已被改变，请看刷新后的列表再操作！");
-}
-
-Standing reportLoss(store::Store& store, const Actor& by, const QString& ownNumber, const QString& reason)
+Standing deleteLocked(store::Store& store, const Actor& by, const QString& ownNumber, const QString& cardNumber,
+                      const QString& reason)
 {
     store::Transaction tx(store);
-    store::Query q(store, QStringLiteral("update 会员表 set 状态=:xzt,挂失原因=:gsyy,挂失时间=:gssj,挂失操作员=:gsczy "
-                                         "where 自编号=:zbh and 状态=:zt"));
-    q.bind(QStringLiteral(":xzt"), stateLost)
-        .bind(QStringLiteral(":gsyy"), reason)
-        .bind(QStringLiteral(":gssj"), store::nowText())
-        .bind(QStringLiteral(":gsczy"), by.name)
-        .bind(QStringLiteral(":zbh"), ownNumber)
-        .bind(QStringLiteral(":zt"), stateNormal)
-        .exec();
-    if (q.rowsAffected() != 1)
-        return Standing::StatusChanged;
-    log(store, by, QStringLiteral("对自编号为") + ownNumber + QStringLiteral("进行挂失操作"),
-        QStringLiteral("对") + ownNumber + QStringLiteral("进行了挂失操作"));
-    tx.commit();
-    return Standing::Done;
-}
-
-Standing restoreCard(store::Store& store, const Actor& by, const QString& ownNumber)
-{
-    store::Transaction tx(store);
-    store::Query q(store, QStringLiteral("update 会员表 set 状态=:xzt where 自编号=:zbh and 状态=:zt"));
-    q.bind(QStringLiteral(":xzt"), stateNormal)
-        .bind(QStringLiteral(":zbh"), ownNumber)
-        .bind(QStringLiteral(":zt"), stateLost)
-        .exec();
-    if (q.rowsAffected() != 1)
-        return Standing::StatusChanged;
-    log(store, by, QStringLiteral("恢复了已挂失的会员卡") + ownNumber, QStringLiteral("恢复会员卡") + ownNumber);
-    tx.commit();
-    return Standing::Done;
-}
-
-Standing deleteInvalidCard(store::Store& store, const Actor& by, const QString& ownNumber,
-                           const QString& cardNumber, const QString& reason)
-{
-    store::Transaction tx(store);
+    // The row is copied into the history as it stands, locked until the
+    // commit, so no operation at another till changes it in between.
     store::Query read(store, QStringLiteral("select * from 会员表 where 自编号=:zbh and 卡号=:kh "
-                                            "and 状态 in ('已挂失','已过期')"));
+                                            "and 状态 in ('已挂失','已过期')")
+                                 + store.dialect().forUpdate());
     read.bind(QStringLiteral(":zbh"), ownNumber).bind(QStringLiteral(":kh"), cardNumber).exec();
     if (read.size() != 1)
         return Standing::StatusChanged;
@@ -119,6 +81,62 @@ Standing deleteInvalidCard(store::Store& store, const Actor& by, const QString& 
                     by.name, by.computer);
     tx.commit();
     return Standing::Done;
+}
+
+}  // namespace
+
+QString textStatusChanged()
+{
+    return QStringLiteral("此会员卡的状态已被改变，请看刷新后的列表再操作！");
+}
+
+// The loss and the restore change the row in one update whose condition is
+// the status the list showed: on a server the update waits for another till's
+// lock on the row (an operation in flight on the card) and then tests the
+// status as that till left it.
+Standing reportLoss(store::Store& store, const Actor& by, const QString& ownNumber, const QString& reason)
+{
+    return store::retrying(store, [&] {
+        store::Transaction tx(store);
+        store::Query q(store, QStringLiteral("update 会员表 set 状态=:xzt,挂失原因=:gsyy,挂失时间=:gssj,挂失操作员=:gsczy "
+                                             "where 自编号=:zbh and 状态=:zt"));
+        q.bind(QStringLiteral(":xzt"), stateLost)
+            .bind(QStringLiteral(":gsyy"), reason)
+            .bind(QStringLiteral(":gssj"), store::nowText())
+            .bind(QStringLiteral(":gsczy"), by.name)
+            .bind(QStringLiteral(":zbh"), ownNumber)
+            .bind(QStringLiteral(":zt"), stateNormal)
+            .exec();
+        if (q.rowsAffected() != 1)
+            return Standing::StatusChanged;
+        log(store, by, QStringLiteral("对自编号为") + ownNumber + QStringLiteral("进行挂失操作"),
+            QStringLiteral("对") + ownNumber + QStringLiteral("进行了挂失操作"));
+        tx.commit();
+        return Standing::Done;
+    });
+}
+
+Standing restoreCard(store::Store& store, const Actor& by, const QString& ownNumber)
+{
+    return store::retrying(store, [&] {
+        store::Transaction tx(store);
+        store::Query q(store, QStringLiteral("update 会员表 set 状态=:xzt where 自编号=:zbh and 状态=:zt"));
+        q.bind(QStringLiteral(":xzt"), stateNormal)
+            .bind(QStringLiteral(":zbh"), ownNumber)
+            .bind(QStringLiteral(":zt"), stateLost)
+            .exec();
+        if (q.rowsAffected() != 1)
+            return Standing::StatusChanged;
+        log(store, by, QStringLiteral("恢复了已挂失的会员卡") + ownNumber, QStringLiteral("恢复会员卡") + ownNumber);
+        tx.commit();
+        return Standing::Done;
+    });
+}
+
+Standing deleteInvalidCard(store::Store& store, const Actor& by, const QString& ownNumber,
+                           const QString& cardNumber, const QString& reason)
+{
+    return store::retrying(store, [&] { return deleteLocked(store, by, ownNumber, cardNumber, reason); });
 }
 
 }  // namespace records

@@ -35,16 +35,20 @@ SignInResult checkSignIn(store::Store &store, const QString &userName, const QSt
 Outcome changePassword(store::Store &store, const QString &userName, const QString &oldPassword,
                        const QString &newPassword)
 {
-    store::Transaction tx(store);
-    const Outcome outcome = judge(Operator::load(store, userName), oldPassword);
-    if (outcome != Outcome::Ok)
-        return outcome;
-    store::Query(store, QStringLiteral("update 用户表 set 口令=:kl where 用户名=:yhm"))
-        .bind(QStringLiteral(":kl"), store::hashPassword(newPassword))
-        .bind(QStringLiteral(":yhm"), userName)
-        .exec();
-    tx.commit();
-    return Outcome::Ok;
+    return store::retrying(store, [&] {
+        store::Transaction tx(store);
+        // Locked until the commit: the old password is checked against the
+        // one this change replaces.
+        const Outcome outcome = judge(Operator::loadLocked(store, userName), oldPassword);
+        if (outcome != Outcome::Ok)
+            return outcome;
+        store::Query(store, QStringLiteral("update 用户表 set 口令=:kl where 用户名=:yhm"))
+            .bind(QStringLiteral(":kl"), store::hashPassword(newPassword))
+            .bind(QStringLiteral(":yhm"), userName)
+            .exec();
+        tx.commit();
+        return Outcome::Ok;
+    });
 }
 
 } // namespace signin

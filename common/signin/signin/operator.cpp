@@ -1,20 +1,37 @@
 #include "signin/operator.h"
 
 #include "kit/messages.h"
+#include "store/dialect.h"
 #include "store/errors.h"
 #include "store/query.h"
+#include "store/store.h"
 
 namespace signin {
 
 Operator::Operator(QSqlRecord row) : m_row(std::move(row)) {}
 
-std::optional<Operator> Operator::load(store::Store &store, const QString &userName)
+namespace {
+
+std::optional<Operator> loadRow(store::Store &store, const QString &sql, const QString &userName)
 {
-    store::Query q(store, QStringLiteral("select * from 用户表 where 用户名=:yhm"));
+    store::Query q(store, sql);
     q.bind(QStringLiteral(":yhm"), userName).exec();
     if (q.empty())
         return std::nullopt;
     return Operator(q.row());
+}
+
+} // namespace
+
+std::optional<Operator> Operator::load(store::Store &store, const QString &userName)
+{
+    return loadRow(store, QStringLiteral("select * from 用户表 where 用户名=:yhm"), userName);
+}
+
+std::optional<Operator> Operator::loadLocked(store::Store &store, const QString &userName)
+{
+    return loadRow(store, QStringLiteral("select * from 用户表 where 用户名=:yhm") + store.dialect().forUpdate(),
+                   userName);
 }
 
 QString Operator::userName() const

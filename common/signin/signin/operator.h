@@ -30,6 +30,9 @@ public:
 
     // The operator whose 用户名 is userName exactly (no trimming), or nothing.
     static std::optional<Operator> load(store::Store &store, const QString &userName);
+    // The same inside a write transaction that changes the row: on a server
+    // it stays locked until the commit.
+    static std::optional<Operator> loadLocked(store::Store &store, const QString &userName);
 
     bool isNull() const { return m_row.isEmpty(); }
     // 用户名 as stored.
