@@ -490,12 +490,13 @@ void browserLists(const QString &label, const store::Location &where)
         timer.start();
         browser.runQuery(t.tab);
         QCoreApplication::processEvents();
+        const int shownAtReturn = grid->rowCount();
         const double ready = timer.nsecsElapsed() / 1e6;
         QObject::disconnect(watch);
         if (first < 0)
             first = ready;
-        std::printf("%-12s %-8s %9d rows: first rows %6.0f ms, footers %6.0f ms\n", qPrintable(label), t.name,
-                    grid->rowCount(), first, ready);
+        std::printf("%-12s %-8s %9d rows: first rows %6.0f ms, whole list and footers %6.0f ms\n", qPrintable(label),
+                    t.name, shownAtReturn, first, ready);
         std::fflush(stdout);
     }
 }
