@@ -285,8 +285,21 @@ private slots:
         QProcess *loser = startWorker(this, {QStringLiteral("lose"), server, QStringLiteral("L1")});
         QCOMPARE(nextLine(loser, 30000), QStringLiteral("ready"));
         loser->write("go\n");
-        // The loss must wait while the deduction holds the card.
-        const QString early = nextLine(loser, 1500);
+        // The loss must wait while the deduction holds the card: either it
+        // is seen waiting for a lock, or it finishes early (the fault).
+        QString early;
+        {
+            store::Store watch(store::Location::onServer(server));
+            QElapsedTimer clock;
+            clock.start();
+            while (early.isEmpty() && clock.elapsed() < 20000) {
+                early = nextLine(loser, 100);
+                Query waiting(watch, QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                                                    "and datname = current_database()"));
+                if (early.isEmpty() && waiting.exec().value(0).toInt() > 0)
+                    break;
+            }
+        }
         deductor->write("go\n");
         const QString deducted = nextLine(deductor, 30000);
         const QString lost = early.isEmpty() ? nextLine(loser, 30000) : early;
