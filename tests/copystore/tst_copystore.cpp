@@ -117,7 +117,13 @@ private slots:
                     .bind(QStringLiteral(":cz"), 1005 * i / 100.0)
                     .bind(QStringLiteral(":xf"), i % 2 ? -0.99 : 0.0)
                     .exec();
-            Query(s, QStringLiteral("update 系统参数表 set 流水号='45'")).exec();
+            // A long journal: its indexes are set aside during the copy and
+            // made again afterwards.
+            Query(s, QStringLiteral("with recursive n(i) as (select 100 union all select i + 1 from n where i < 60099) "
+                                    "insert into 储值流水表 (流水号,会员卡号,标志,消费额,收银时间) "
+                                    "select i, 'K' || (i % 30 + 1), '消费', -(i % 500) / 100.0, '2026-01-01 10:00:00' from n"))
+                .exec();
+            Query(s, QStringLiteral("update 系统参数表 set 流水号='60099'")).exec();
             // The highest ids deleted: the target must not give them again.
             Query(s, QStringLiteral("delete from 会员表 where id > 27")).exec();
             tx.commit();
@@ -142,7 +148,29 @@ private slots:
         QCOMPARE(onServer, before);
         QCOMPARE(after, before);
         QVERIFY(std::any_of(before.begin(), before.end(),
-                            [](const QString &l) { return l.startsWith(QStringLiteral("系统参数表|45|")); }));
+                            [](const QString &l) { return l.startsWith(QStringLiteral("系统参数表|60099|")); }));
+
+        // The journal's indexes came back whole on both.
+        {
+            Store a(source), b(server), c(back);
+            const QString fileIndexes = QStringLiteral("select sql from sqlite_master where type = 'index' "
+                                                       "and tbl_name = '储值流水表' and sql is not null");
+            QStringList inSource, inBack, onServer;
+            Query qa(a, fileIndexes), qc(c, fileIndexes),
+                qb(b, QStringLiteral("select indexname from pg_indexes where tablename = '储值流水表'"));
+            for (const QVariantList &row : qa.execValues().values())
+                inSource << row.at(0).toString();
+            for (const QVariantList &row : qc.execValues().values())
+                inBack << row.at(0).toString();
+            for (const QVariantList &row : qb.execValues().values())
+                onServer << row.at(0).toString();
+            inSource.sort();
+            inBack.sort();
+            onServer.sort();
+            QCOMPARE(inBack, inSource);
+            QCOMPARE(onServer.size(), 5);
+            QVERIFY(onServer.contains(QStringLiteral("储值流水表_余额")));
+        }
 
         // New ids continue after every id the source ever gave, on both.
         Store b(server), c(back);

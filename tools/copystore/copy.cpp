@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -175,6 +176,49 @@ QString yuan(qint64 cents)
         + QStringLiteral("%1").arg(part, 2, 10, QLatin1Char('0'));
 }
 
+// A long table's indexes are dropped before its rows arrive and made again
+// afterwards (in the same transaction): one sorted build per index is
+// several times quicker than keeping every index up to date row by row.
+// Returns the statements that make them again; a primary key stays.
+QStringList setIndexesAside(Store &source, Store &target, const Table &t)
+{
+    Query count(source, QStringLiteral("select count(*) from %1").arg(t.qualified()));
+    if (count.exec().value(0).toLongLong() < 50000)
+        return {};
+    if (!target.onServer()) {
+        // SQLite keeps each index's statement without the file's name.
+        Query q(target, QStringLiteral("select name, sql from %1.sqlite_master where type = 'index' and tbl_name = :t "
+                                       "and sql is not null")
+                            .arg(t.schema));
+        q.bind(QStringLiteral(":t"), t.name).execValues();
+        static const QRegularExpression head(QStringLiteral("^(create\\s+(unique\\s+)?index\\s+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        QStringList make;
+        for (const QVariantList &row : q.values()) {
+            QString sql = row.at(1).toString();
+            const QRegularExpressionMatch m = head.match(sql);
+            if (!m.hasMatch())
+                continue;
+            sql.insert(m.capturedEnd(1), t.schema + u'.');
+            Query(target, QStringLiteral("drop index %1.%2").arg(t.schema, row.at(0).toString())).exec();
+            make << sql;
+        }
+        return make;
+    }
+    Query q(target, QStringLiteral("select i.indexname, i.indexdef from pg_indexes i where i.schemaname = :s "
+                                   "and i.tablename = :t and not exists (select 1 from pg_constraint c "
+                                   "where c.conname = i.indexname and c.contype = 'p')"));
+    q.bind(QStringLiteral(":s"), t.schema).bind(QStringLiteral(":t"), t.name).execValues();
+    QStringList make;
+    for (const QVariantList &row : q.values()) {
+        QString name = row.at(0).toString();
+        name.replace(u'"', QStringLiteral("\"\""));
+        Query(target, QStringLiteral("drop index %1.\"%2\"").arg(t.schema, name)).exec();
+        make << row.at(1).toString();
+    }
+    return make;
+}
+
 // Copies one table, a slice at a time. Returns the rows written.
 qint64 copyTable(Store &source, Store &target, const Table &t, const QStringList &columns, const Progress &progress)
 {
@@ -260,7 +304,12 @@ Outcome copyInto(Store &source, Store &target, const Progress &progress)
         // The target's columns (the current schema), read from the source
         // under the same names: a column the source lacks fails here.
         const QStringList columns = columnsOf(target, t);
+        const QStringList rebuild = setIndexesAside(source, target, t);
         out.rows += copyTable(source, target, t, columns, progress);
+        if (!rebuild.isEmpty() && progress)
+            progress(QStringLiteral("  %1：正在建立索引").arg(t.name));
+        for (const QString &sql : rebuild)
+            Query(target, sql).exec();
         if (columns.contains(QStringLiteral("id")))
             continueIds(target, t, lastIssuedId(source, t));
         copied.append({t, moneyColumnsOf(source, t)});
