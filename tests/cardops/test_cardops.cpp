@@ -4,9 +4,9 @@
 // card at once.
 #include "cardops.h"
 
-#include "store/delivered.h"
 #include "store/query.h"
 #include "store/store.h"
+#include "testing/backend.h"
 
 #include <QDir>
 #include <QProcess>
@@ -68,6 +68,7 @@ class TestCardOps : public QObject {
 
     QTemporaryDir m_tmp;
     std::unique_ptr<store::Store> m_store;
+    QString m_dir;
 
     OpContext ctx() { return {*m_store, QStringLiteral("收银员甲"), QStringLiteral("前台收银"), {}}; }
 
@@ -77,8 +78,9 @@ private slots:
         static int n = 0;
         const QString dir = m_tmp.filePath(QString::number(++n));
         QDir().mkpath(dir);
-        store::makeStore(dir);
-        m_store = std::make_unique<store::Store>(dir);
+        testing::makeStore(dir);
+        m_store = testing::openStore(dir);
+        m_dir = dir;
     }
     void cleanup() { m_store.reset(); }
 
@@ -290,7 +292,7 @@ private slots:
     void severalProcessesOnOneCard()
     {
         issueCard(ctx(), storedValueCard(QStringLiteral("1001"), QStringLiteral("A1"), 100000, 0));
-        const QString dir = m_store->folder();
+        const QString dir = m_dir;
         m_store.reset();
         const int processes = 3, operations = 120;
         QList<QProcess *> workers;
@@ -305,7 +307,7 @@ private slots:
             QVERIFY(p->waitForFinished(180000));
             QCOMPARE(p->exitCode(), 0);
         }
-        m_store = std::make_unique<store::Store>(dir);
+        m_store = testing::openStore(dir);
         // Every operation has its own serial number and its journal row.
         Query serials(*m_store, QStringLiteral("select count(*) as n, count(distinct 流水号) as d, max(流水号) as m "
                                                "from 储值流水表"));
@@ -332,7 +334,8 @@ private slots:
 // deductions of 0.30 on card 1001, each in its own transaction.
 static int work(int n, const QString &dir, int who)
 {
-    store::Store s(dir);
+    const auto opened = testing::openStore(dir);
+    store::Store &s = *opened;
     OpContext ctx{s, QStringLiteral("收银员%1").arg(who), QStringLiteral("前台收银"), {}};
     for (int i = 0; i < n; ++i) {
         if (i % 2 == 0)

@@ -7,7 +7,8 @@
 #include "cardops.h"
 #include "desk.h"
 
-#include "store/delivered.h"
+#include "testing/backend.h"
+
 #include "store/query.h"
 #include "store/store.h"
 
@@ -36,8 +37,8 @@ public:
     {
         const QString dir = tmp_.filePath(QStringLiteral("data"));
         QDir().mkpath(dir);
-        store::makeStore(dir);
-        store_ = std::make_unique<store::Store>(dir);
+        testing::makeStore(dir);
+        store_ = testing::openStore(dir);
     }
 
     store::Store& store() override { return *store_; }

@@ -7,6 +7,8 @@
 #include "receiptform.h"
 #include "sampledata.h"
 
+#include "testing/backend.h"
+
 #include "kit/datagrid.h"
 #include "signin/operator.h"
 #include "store/query.h"
@@ -36,7 +38,7 @@ public:
     void setUpData()
     {
         sample::write(tmp.path());
-        store = std::make_unique<store::Store>(tmp.path());
+        store = testing::openStore(tmp.path());
         print = std::make_unique<frontdesk::TFprint>();
         print->setOutput([](const frontdesk::Receipt &, const frontdesk::ReceiptPage &) { return true; });
     }

@@ -2,7 +2,8 @@
 
 #include "cardops.h"
 
-#include "store/delivered.h"
+#include "testing/backend.h"
+
 #include "store/password.h"
 #include "store/query.h"
 #include "store/store.h"
@@ -42,8 +43,9 @@ void setState(store::Store &s, const QString &number, const QString &state)
 
 void write(const QString &folder)
 {
-    store::makeStore(folder);
-    store::Store s(folder);
+    testing::makeStore(folder);
+    const auto opened = testing::openStore(folder);
+    store::Store &s = *opened;
     const frontdesk::OpContext ctx{s, QStringLiteral("收银员甲"), QStringLiteral("前台收银"), {}};
 
     frontdesk::issueCard(ctx, card(storedCard, storedOwn, false));

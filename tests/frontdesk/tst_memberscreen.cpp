@@ -9,6 +9,8 @@
 #include "receiptform.h"
 #include "sampledata.h"
 
+#include "testing/backend.h"
+
 #include "kit/messages.h"
 #include "signin/tflogin.h"
 #include "store/query.h"
@@ -94,7 +96,7 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         sample::write(m_tmp.path());
-        m_store = std::make_unique<store::Store>(m_tmp.path());
+        m_store = testing::openStore(m_tmp.path());
         sample::addOperator(*m_store, u("clerk"), u("无权员"), {});
         sample::addOperator(*m_store, u("seller"), u("收款员"),
                             {u("会员卡扣款"), u("会员卡充值"), u("会员卡误收"), u("会员卡修改"), u("会员回访")});

@@ -8,6 +8,7 @@
 
 #include "store/errors.h"
 #include "store/store.h"
+#include "testing/backend.h"
 
 #include <QCoreApplication>
 
@@ -30,7 +31,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {
-        store::Store s(args.value(1));
+        const auto opened = testing::openStore(args.value(1));
+        store::Store &s = *opened;
         say(QStringLiteral("ready"));
         std::string line;
         std::getline(std::cin, line);

@@ -4,8 +4,8 @@
 
 #include "kit/keys.h"
 #include "kit/messages.h"
-#include "store/delivered.h"
 #include "store/store.h"
+#include "testing/backend.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,8 +54,8 @@ class TestIdNumber : public QObject {
 private slots:
     void initTestCase()
     {
-        store::makeStore(tmp.path());
-        db = std::make_unique<store::Store>(tmp.path());
+        testing::makeStore(tmp.path());
+        db = testing::openStore(tmp.path());
     }
     void cleanupTestCase() { db.reset(); }
 

@@ -231,10 +231,19 @@ void StandingTest::deletionMovesTheCardIntoHistory()
 void StandingTest::deletionFailureChangesNothing()
 {
     addMember(u("1001"), u("A01"), u("已挂失"), 3);
-    // The history file refuses every new row, as a write-protected file would.
-    store::Query(data->store(), u("create trigger help.历史只读 before insert on 会员历史表 "
-                                  "begin select raise(abort, 'help.dll 只读'); end"))
-        .exec();
+    // The history table refuses every new row, as a write-protected file would.
+    if (testing::onServer()) {
+        store::Query(data->store(), u("create function 历史只读() returns trigger language plpgsql "
+                                      "as 'begin raise exception ''help.dll 只读''; end'"))
+            .exec();
+        store::Query(data->store(), u("create trigger 历史只读 before insert on 会员历史表 "
+                                      "for each row execute function 历史只读()"))
+            .exec();
+    } else {
+        store::Query(data->store(), u("create trigger help.历史只读 before insert on 会员历史表 "
+                                      "begin select raise(abort, 'help.dll 只读'); end"))
+            .exec();
+    }
     const records::Actor by{Desk::Back, u("小王"), u("财务室")};
     QVERIFY_THROWS_EXCEPTION(store::DbError,
                              records::deleteInvalidCard(data->store(), by, u("A01"), u("1001"), u("作废")));
@@ -469,7 +478,10 @@ void StandingTest::auditMarks()
     QVERIFY(col("select 稽核时间 from 会员表").isNull());
 
     QCOMPARE(records::auditMember(data->store(), u("1001"), u("老板")), 1);
-    QCOMPARE(col("select typeof(已稽核) from 会员表").toString(), u("integer"));
+    // SQLite keeps a value as it was given: the mark must go in as a number
+    // (a server's typed column sees to that itself).
+    if (!testing::onServer())
+        QCOMPARE(col("select typeof(已稽核) from 会员表").toString(), u("integer"));
     QCOMPARE(col("select 已稽核 from 会员表").toInt(), 1);
     QCOMPARE(col("select 稽核人 from 会员表").toString(), u("老板"));
     // A re-audit moves auditor and time.
@@ -485,7 +497,8 @@ void StandingTest::auditMarks()
 
     QCOMPARE(records::unauditJournal(data->store(), u("1000")), 0);
     QCOMPARE(records::auditJournal(data->store(), u("1000"), u("老板")), 1);
-    QCOMPARE(col("select typeof(已稽核) from 储值流水表").toString(), u("integer"));
+    if (!testing::onServer())
+        QCOMPARE(col("select typeof(已稽核) from 储值流水表").toString(), u("integer"));
     QCOMPARE(col("select 稽核人 from 储值流水表").toString(), u("老板"));
     QCOMPARE(records::unauditJournal(data->store(), u("1000")), 1);
     QVERIFY(col("select 稽核时间 from 储值流水表").isNull());

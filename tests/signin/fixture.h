@@ -1,6 +1,9 @@
 #pragma once
 // A fresh delivered data set for every test: written once by makeStore into
-// a template folder, then copied file by file into a new temporary folder.
+// a template folder, then copied into a new temporary folder (file by file,
+// or on a test server as a database made from the template's one).
+#include "testing/backend.h"
+
 #include "store/delivered.h"
 #include "store/password.h"
 #include "store/query.h"
@@ -21,16 +24,12 @@ public:
     {
         static QTemporaryDir templ;
         static const bool made = [] {
-            store::makeStore(templ.path());
+            testing::makeStore(templ.path());
             return true;
         }();
         Q_UNUSED(made);
-        for (const store::DataFile &f : store::dataFiles()) {
-            const QString to = m_dir.filePath(QString::fromUtf8(f.path));
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::copy(QDir(templ.path()).filePath(QString::fromUtf8(f.path)), to);
-        }
-        m_store = std::make_unique<store::Store>(m_dir.path());
+        testing::copyDataSet(templ.path(), m_dir.path());
+        m_store = testing::openStore(m_dir.path());
     }
 
     store::Store &store() { return *m_store; }

@@ -10,6 +10,7 @@
 #include "store/query.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "testing/backend.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -174,8 +175,9 @@ private slots:
         QFETCH(QStringList, found);
         QCOMPARE(likeContains(text), pattern);
         const QString dir = newDir();
-        makeStore(dir);
-        Store s(dir);
+        testing::makeStore(dir);
+        const auto opened = testing::openStore(dir);
+        Store &s = *opened;
         int n = 0;
         for (const QString &name : QStringList{"王五", "老王_1", "王%二", "a\\b", "xaby"})
             Query(s, QStringLiteral("insert into 会员表 (卡号,姓名) values(:kh,:xm)"))
@@ -194,8 +196,9 @@ private slots:
     void dialectPieces()
     {
         const QString dir = newDir();
-        makeStore(dir);
-        Store s(dir);
+        testing::makeStore(dir);
+        const auto opened = testing::openStore(dir);
+        Store &s = *opened;
         const Dialect &d = s.dialect();
         // A new row's id from the insert itself.
         Query q(s, d.insertReturningId(QStringLiteral("insert into 问题记录表 (问题主题) values(:zt)")));
@@ -220,6 +223,8 @@ private slots:
 
     void freshSchemaIsTheEarlierOnePlusItsAdditions()
     {
+        if (testing::onServer())
+            QSKIP("compares the files of data folders");
         const QString earlier = newDir(), fresh = newDir();
         writeEarlierFolder(earlier);
         makeStore(fresh);
@@ -246,6 +251,8 @@ private slots:
 
     void earlierFilesAreUpgraded()
     {
+        if (testing::onServer())
+            QSKIP("an earlier version's data exist only as files of a data folder");
         // The earlier version's files, less a table (with its index), a
         // column with a constant default, one stamped with the time and one
         // at the end of its table.
@@ -327,6 +334,8 @@ private slots:
 
     void cancelledUpgradeChangesNothing()
     {
+        if (testing::onServer())
+            QSKIP("an earlier version's data exist only as files of a data folder");
         const QString dir = newDir();
         writeEarlierFolder(dir);
         const QByteArray before = folderDigest(dir);
@@ -345,27 +354,31 @@ private slots:
     void laterFilesAreRefused()
     {
         const QString dir = newDir();
-        makeStore(dir);
+        testing::makeStore(dir);
         {
-            Store s(dir);
+            const auto opened = testing::openStore(dir);
+            Store &s = *opened;
             Query(s, QStringLiteral("insert into 数据版本表 (数据版本,程序版本) values(:bb,'9.0')"))
                 .bind(QStringLiteral(":bb"), schemaVersion + 1)
                 .exec();
         }
         const QByteArray before = folderDigest(dir);
         try {
-            Store s(dir);
+            testing::openStore(dir);
             QFAIL("files of a later version were opened");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("数据版本 %1").arg(schemaVersion + 1)), qPrintable(e.message()));
             QVERIFY2(e.message().contains(QStringLiteral("数据版本 %1 及以前").arg(schemaVersion)), qPrintable(e.message()));
             QVERIFY2(e.message().contains(QStringLiteral("程序版本 9.0")), qPrintable(e.message()));
         }
-        QCOMPARE(folderDigest(dir), before);
+        if (!testing::onServer())
+            QCOMPARE(folderDigest(dir), before);
     }
 
     void lockHeldPastTheTimeoutByAnotherProcess()
     {
+        if (testing::onServer())
+            QSKIP("about the write lock of a data folder's files");
         const QString dir = newDir();
         makeStore(dir);
         QProcess holder;
@@ -400,6 +413,8 @@ private slots:
 
     void readOnlyFile()
     {
+        if (testing::onServer())
+            QSKIP("about a read-only file of a data folder");
         const QString dir = newDir();
         makeStore(dir);
         const QString path = QDir(dir).filePath(QStringLiteral("czjl.dll"));
@@ -433,6 +448,8 @@ private slots:
 
     void damagedFile()
     {
+        if (testing::onServer())
+            QSKIP("about a damaged file of a data folder");
         const QString dir = newDir();
         makeStore(dir);
         const QString path = QDir(dir).filePath(QStringLiteral("hfl.dll"));
@@ -469,8 +486,9 @@ private slots:
     void missingTablesAndColumnsAreNamed()
     {
         const QString dir = newDir();
-        makeStore(dir);
-        Store s(dir);
+        testing::makeStore(dir);
+        const auto opened = testing::openStore(dir);
+        Store &s = *opened;
         for (const auto &[sql, says] : {std::pair{"select * from 没有的表", "数据文件中没有表“没有的表”"},
                                         std::pair{"select 没有的列 from 会员表", "数据文件中没有字段“没有的列”"}}) {
             try {
@@ -484,6 +502,8 @@ private slots:
     }
     void messagesOfEngineFailures()
     {
+        if (testing::onServer())
+            QSKIP("about SQLite's result codes");
         QFETCH(int, code);
         QFETCH(QString, says);
         const QString dir = newDir();
@@ -512,6 +532,8 @@ private slots:
     }
     void valuesReadAsTheQtDriverReadsThem()
     {
+        if (testing::onServer())
+            QSKIP("compares with Qt's SQLite driver on a data folder");
         QFETCH(QString, sql);
         const QString dir = newDir();
         makeStore(dir);
@@ -548,6 +570,8 @@ private slots:
 
     void statementsOutsideTheStoreStopTheProgram()
     {
+        if (testing::onServer())
+            QSKIP("about SQLite statements on a data folder");
         const QString dir = newDir();
         makeStore(dir);
         QProcess p;

@@ -12,6 +12,7 @@
 #include "store/serial.h"
 #include "store/store.h"
 #include "store/textforms.h"
+#include "testing/backend.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,12 +56,13 @@ private slots:
         static int n = 0;
         m_dir = m_tmp.filePath(QStringLiteral("data%1").arg(++n));
         QDir().mkpath(m_dir);
-        makeStore(m_dir);
+        testing::makeStore(m_dir);
     }
 
     void serialDrawStartsAtOne()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         QCOMPARE(serialCounter(s), QStringLiteral("0"));
         Transaction tx(s);
         QCOMPARE(drawSerial(s), 1);
@@ -70,7 +72,8 @@ private slots:
 
     void serialDrawOutsideTransactionIsRefused()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         QVERIFY_THROWS_EXCEPTION(DbError, drawSerial(s));
         QCOMPARE(serialCounter(s), QStringLiteral("0"));
     }
@@ -99,7 +102,8 @@ private slots:
             }
         }
         QCOMPARE(seen.size(), processes * draws);
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         QCOMPARE(serialCounter(s), QString::number(processes * draws));
     }
 
@@ -161,7 +165,8 @@ private slots:
     {
         const QString start = shiftStart(QStringLiteral("08:00"), QDate(2009, 9, 9));
         QCOMPARE(start, QStringLiteral("2009-09-09 08:00:00"));
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         for (const auto &[serial, time] : {std::pair{1, "2009-09-09 07:59:00"}, std::pair{2, "2009-09-09 08:00:01"}})
             Query(s, QStringLiteral("insert into 储值流水表 (流水号,会员卡号,收银时间,标志) values(:lsh,'1',:t,'充值')"))
                 .bind(QStringLiteral(":lsh"), serial)
@@ -199,8 +204,11 @@ private slots:
 
     void filesOfAnEarlierVersionGetTheNewIndexes()
     {
+        if (testing::onServer())
+            QSKIP("an earlier version's data exist only as files of a data folder");
         {
-            Store s(m_dir);
+            const auto opened = testing::openStore(m_dir);
+            Store &s = *opened;
             // Files without a version record count as the earlier version.
             Query(s, QStringLiteral("drop table main.数据版本表")).exec();
             Query(s, QStringLiteral("drop index main.会员表_姓名")).exec();
@@ -208,7 +216,8 @@ private slots:
             // Two customers with one number: the unique index cannot be built.
             Query(s, QStringLiteral("insert into 客户档案表 (客户编号) values('20261212080000'),('20261212080000')")).exec();
         }
-        Store s(m_dir);  // opens in spite of the index it cannot build
+        const auto opened = testing::openStore(m_dir);  // opens in spite of the index it cannot build
+        Store &s = *opened;
         auto indexExists = [&](const QString &schema, const QString &name) {
             Query q(s, QStringLiteral("select 1 from %1.sqlite_master where type='index' and name=:n").arg(schema));
             return !q.bind(QStringLiteral(":n"), name).exec().empty();
@@ -223,7 +232,8 @@ private slots:
         // Statements are kept prepared between runs: a parameter that a run
         // leaves unbound must read as null, not as the last run's value, and
         // a failed run must not leave the statement busy.
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         const QString sql = QStringLiteral("select :a as a, :b as b");
         Query first(s, sql);
         first.bind(QStringLiteral(":a"), 1).bind(QStringLiteral(":b"), 2).exec();
@@ -248,7 +258,8 @@ private slots:
 
     void remarkWithQuoteIsStoredIntact()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         const QString remark = QStringLiteral("O'Brien's 卡'); drop table 会员表; --");
         Query(s, QStringLiteral("insert into 会员表 (卡号,说明) values('q1',:sm)")).bind(QStringLiteral(":sm"), remark).exec();
         Query q(s, QStringLiteral("select 说明 from 会员表 where 卡号=:kh"));
@@ -280,7 +291,8 @@ private slots:
 
     void memberRowDefaults()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         Query(s, QStringLiteral("insert into 会员表 (卡号) values('d1')")).exec();
         const QSqlRecord r = Query(s, QStringLiteral("select * from 会员表 where 卡号='d1'")).exec().row();
         for (const char *col : {"金额", "开卡额", "充值总额", "赠送总额", "消费总额", "误收总额", "有效次数", "使用次数"})
@@ -296,7 +308,8 @@ private slots:
 
     void uniqueCardNumberAndOwnNumber()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         Query(s, QStringLiteral("insert into 会员表 (卡号,自编号) values('u1','A1')")).exec();
         QVERIFY_THROWS_EXCEPTION(DbError, Query(s, QStringLiteral("insert into 会员表 (卡号) values('u1')")).exec());
         QVERIFY_THROWS_EXCEPTION(DbError,
@@ -308,7 +321,8 @@ private slots:
 
     void joinedViewNames()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         Query(s, QStringLiteral("insert into 会员表 (卡号,说明,有效次数,使用次数) values('v1','会员备注',9,4)")).exec();
         Query(s, QStringLiteral("insert into 会员表 (卡号) values('v2')")).exec();
         Query(s, QStringLiteral("insert into 储值流水表 (流水号,会员卡号,说明,有效次数,标志,已稽核,稽核人) "
@@ -332,7 +346,8 @@ private slots:
     {
         const QByteArray before = folderDigest(m_dir);
         {
-            Store s(m_dir);
+            const auto opened = testing::openStore(m_dir);
+            Store &s = *opened;
             try {
                 Transaction tx(s);
                 const qint64 n = drawSerial(s); // system-parameter file
@@ -351,12 +366,14 @@ private slots:
             QVERIFY(Query(s, QStringLiteral("select * from 储值流水表")).exec().empty());
             QVERIFY(Query(s, QStringLiteral("select * from 操作日志表")).exec().empty());
         }
-        QCOMPARE(folderDigest(m_dir), before);
+        if (!testing::onServer())
+            QCOMPARE(folderDigest(m_dir), before);
     }
 
     void operationLogForms()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         writeLog(s, eventSevere, QStringLiteral("删除了用户张三"), QStringLiteral("管理员"),
                  QStringLiteral("财务室"));
         writeLog(s, QStringLiteral("修改了付款方式"), QStringLiteral("管理员"), QStringLiteral("财务室"));
@@ -372,7 +389,8 @@ private slots:
 
     void deliveredRows()
     {
-        Store s(m_dir);
+        const auto opened = testing::openStore(m_dir);
+        Store &s = *opened;
         const QSqlRecord op = Query(s, QStringLiteral("select * from 用户表 where 用户名=:yhm"))
                                   .bind(QStringLiteral(":yhm"), QString::fromUtf8(deliveredUser))
                                   .exec()
@@ -401,7 +419,14 @@ private slots:
     void makestoreRefusesAFolderWithData()
     {
         const QByteArray before = folderDigest(m_dir);
-        QVERIFY_THROWS_EXCEPTION(DbError, makeStore(m_dir));
+        QVERIFY_THROWS_EXCEPTION(DbError, testing::makeStore(m_dir));
+        {
+            const auto opened = testing::openStore(m_dir);
+            QCOMPARE(Query(*opened, QStringLiteral("select count(*) as n from 用户表")).exec().text(QStringLiteral("n")),
+                     QStringLiteral("1"));
+        }
+        if (testing::onServer())
+            return; // the rest is about single files of a data folder
         QCOMPARE(folderDigest(m_dir), before);
         // One file of the set is enough to refuse.
         const QString other = m_tmp.filePath(QStringLiteral("one-file"));
@@ -416,7 +441,7 @@ private slots:
 
     void openingAFolderWithoutDataFails()
     {
-        QVERIFY_THROWS_EXCEPTION(DbError, Store(m_tmp.filePath(QStringLiteral("empty"))));
+        QVERIFY_THROWS_EXCEPTION(DbError, testing::openStore(m_tmp.filePath(QStringLiteral("empty"))));
         QVERIFY(!QFile::exists(m_tmp.filePath(QStringLiteral("empty/print.dll"))));
     }
 };
@@ -425,7 +450,8 @@ private slots:
 // own transaction on its own connection, and prints them.
 static int drawWorker(int n, const QString &dir)
 {
-    Store s(dir);
+    const auto opened = testing::openStore(dir);
+    Store &s = *opened;
     QTextStream out(stdout);
     for (int i = 0; i < n; ++i) {
         Transaction tx(s);

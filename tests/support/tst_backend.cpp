@@ -1,13 +1,15 @@
 // Tests of the test support itself: a data folder maps to one place (the
 // folder, or its own database on the test server), data sets are copied, and
 // on a server the databases are made empty, reached through libpq, and
-// copied with their rows.
+// copied with their rows, and a test program's own databases go when it
+// ends.
 #include "testing/backend.h"
 
 #include "store/delivered.h"
 #include "store/query.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,9 +26,9 @@ public:
     QString error() const { return QString::fromUtf8(PQerrorMessage(m_conn)); }
 
     // The rows of sql, each row's columns joined with "|"; empty on failure.
-    QStringList rows(const char *sql)
+    QStringList rows(const QString &sql)
     {
-        PGresult *r = PQexec(m_conn, sql);
+        PGresult *r = PQexec(m_conn, sql.toUtf8().constData());
         QStringList out;
         if (PQresultStatus(r) == PGRES_TUPLES_OK) {
             for (int i = 0; i < PQntuples(r); ++i) {
@@ -114,6 +116,29 @@ private slots:
         QCOMPARE(t.rows("select tablename from pg_tables where schemaname='public'"), QStringList{QStringLiteral("t")});
     }
 
+    void madeDatabasesGoWithTheProgram()
+    {
+        if (!testing::onServer())
+            QSKIP("runs against the test server");
+        // A worker reaches this program's database and makes one of its own.
+        const QString mine = testing::place(folder("mine")).server;
+        QProcess worker;
+        worker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--place"), folder("mine"), folder("theirs")});
+        QVERIFY(worker.waitForFinished(30000));
+        QCOMPARE(worker.exitCode(), 0);
+        const QStringList said = QString::fromUtf8(worker.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.at(0), mine);
+        Connection server(store::Location::onServer(qEnvironmentVariable("MEMBERCARD_TEST_SERVER")
+                                                    + QStringLiteral(" dbname=postgres")));
+        auto databases = [&](const QString &conninfo) {
+            return server.rows(QStringLiteral("select count(*) from pg_database where datname='%1'")
+                                   .arg(conninfo.section(QStringLiteral("dbname="), 1)));
+        };
+        QCOMPARE(databases(mine), QStringList{QStringLiteral("1")});
+        QCOMPARE(databases(said.at(1)), QStringList{QStringLiteral("0")});
+    }
+
     void dataSetsAreCopied()
     {
         if (testing::onServer() && !std::is_constructible_v<store::Store, const store::Location &, store::Store::Mode>)
@@ -132,6 +157,19 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackend)
+// Worker mode: prints the place of each folder given, then ends.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args.at(1) == QLatin1String("--place")) {
+        QTextStream out(stdout);
+        for (const QString &folder : args.mid(2))
+            out << testing::place(folder).server << '\n';
+        return 0;
+    }
+    TestBackend t;
+    return QTest::qExec(&t, argc, argv);
+}
 
 #include "tst_backend.moc"

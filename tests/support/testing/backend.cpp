@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 namespace testing {
@@ -68,19 +69,21 @@ public:
         return found;
     }
 
-    // Runs sql; a failure whose SQLSTATE is `tolerated` counts as success.
-    void run(const QString &sql, const char *tolerated = nullptr)
+    // Runs sql; false when it failed with the SQLSTATE `tolerated`, which
+    // is no error then.
+    bool run(const QString &sql, const char *tolerated = nullptr)
     {
         PGresult *r = PQexec(m_conn, sql.toUtf8().constData());
         if (tolerated && PQresultStatus(r) == PGRES_FATAL_ERROR) {
             const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             if (state && qstrcmp(state, tolerated) == 0) {
                 PQclear(r);
-                return;
+                return false;
             }
         }
         check(r, sql.toUtf8().constData());
         PQclear(r);
+        return true;
     }
 
 private:
@@ -99,10 +102,47 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// New databases copy their template's files: on the test cluster, which
+// never syncs to disk, that is about twice as quick as the default of
+// writing every page to the write-ahead log.
+const QString createStrategy = QStringLiteral(" strategy = file_copy");
+
 // The databases this process knows to exist, so a fixture asking again for
-// the same folder costs no round trip.
+// the same folder costs no round trip, and those it made itself.
 QMutex knownLock;
 QSet<QString> known;
+QStringList made;
+
+// The databases a test program made go when it ends, as its temporary
+// folders do: a whole test run would otherwise pile up hundreds of them.
+// Whatever still holds a connection to one (a store left open at exit) is
+// cut off. A server that has gone away by then (a test stopped it) leaves
+// them to the cluster's removal.
+void dropMadeDatabases()
+{
+    QMutexLocker lock(&knownLock);
+    if (made.isEmpty())
+        return;
+    PGconn *conn = PQconnectdb(conninfo(QStringLiteral("postgres")).toUtf8().constData());
+    if (PQstatus(conn) == CONNECTION_OK) {
+        for (const QString &database : std::as_const(made)) {
+            const QString sql = QStringLiteral("drop database if exists %1 with (force)").arg(quoted(database));
+            PQclear(PQexec(conn, sql.toUtf8().constData()));
+        }
+    }
+    PQfinish(conn);
+    made.clear();
+}
+
+// Notes a database this process made (under knownLock).
+void noteMade(const QString &database)
+{
+    static const bool registered = [] { return std::atexit(dropMadeDatabases) == 0; }();
+    Q_UNUSED(registered);
+    known.insert(database);
+    if (!made.contains(database))
+        made << database;
+}
 
 void ensureDatabase(const QString &database)
 {
@@ -111,10 +151,16 @@ void ensureDatabase(const QString &database)
         return;
     Maintenance m;
     // Another process (a worker of the same test) may create it at the same
-    // moment: a database that exists already is what was asked for.
-    if (!m.exists(database))
-        m.run(QStringLiteral("create database ") + quoted(database), "42P04");
-    known.insert(database);
+    // moment: a database that exists already is what was asked for, and
+    // stays that process's to drop.
+    if (m.exists(database)) {
+        known.insert(database);
+        return;
+    }
+    if (m.run(QStringLiteral("create database ") + quoted(database) + createStrategy, "42P04"))
+        noteMade(database);
+    else
+        known.insert(database);
 }
 
 void requireFolderStore()
@@ -193,8 +239,8 @@ void copyDataSet(const QString &from, const QString &to)
     QMutexLocker lock(&knownLock);
     Maintenance m;
     m.run(QStringLiteral("drop database if exists ") + quoted(target));
-    m.run(QStringLiteral("create database %1 template %2").arg(quoted(target), quoted(source)));
-    known.insert(target);
+    m.run(QStringLiteral("create database %1 template %2").arg(quoted(target), quoted(source)) + createStrategy);
+    noteMade(target);
 }
 
 std::unique_ptr<store::Store> openStore(const QString &folder, store::Store::Mode mode)
