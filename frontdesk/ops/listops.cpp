@@ -139,6 +139,9 @@ ListStatement shiftStatement(ShiftKind kind, const QString &start, const std::op
         st.sql += QStringLiteral(" and 收银点名称=:sydmc");
         st.binds << qMakePair(QStringLiteral(":sydmc"), QVariant(cashPoint));
     }
+    // In the order the rows were written, on every engine (a server gives
+    // rows without an order in whatever order it finds them).
+    st.sql += QStringLiteral(" order by 收银时间,流水号");
     return st;
 }
 

@@ -74,7 +74,10 @@ MemberStatement advancedStatement(const store::Dialect& d, const AdvancedConditi
         if (!digits.match(number).hasMatch())
             throw store::ConversionError(caption + QStringLiteral("只能输入数字，请重新输入！"));
         const QString param = QStringLiteral(":n%1").arg(i);
-        st.sql += QStringLiteral("\nand %1%2%3").arg(QString::fromUtf8(comparedColumns[i]), cmp.op, param);
+        // Compared as a number of any size: a count column on a server
+        // would otherwise take the number as its own integer type and refuse
+        // one beyond that type's range.
+        st.sql += QStringLiteral("\nand %1%2cast(%3 as numeric)").arg(QString::fromUtf8(comparedColumns[i]), cmp.op, param);
         st.binds << qMakePair(param, QVariant(number.toLongLong()));
     }
     static const char* const dateColumns[] = {"失效时间", "最后一次消费时间", "创建时间"};
