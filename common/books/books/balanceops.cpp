@@ -1,5 +1,6 @@
 #include "books/balanceops.h"
 
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/store.h"
 
@@ -7,6 +8,7 @@
 #include <QMap>
 
 #include <cmath>
+#include <vector>
 
 namespace books {
 
@@ -33,22 +35,31 @@ void TypeBalance::add(const TypeBalance &o)
     deletedBalance += o.deletedBalance;
 }
 
-QString balanceStatement()
+QStringList balanceStatements(const store::Dialect &dialect)
 {
-    // One pass over the journal up to the end of the period, one row per
-    // card, read from the covering index in card order. 前 is 1 on rows
-    // before the period: the sums over them make the opening figures, the
-    // whole sums less those the period's. A use count above zero is bought
+    // Two passes over the covering index 储值流水表_余额 in card order, one
+    // row per card each: the rows before the period (the opening figures)
+    // and the rows of the period. Each pass works only on its own rows, and
+    // a sum skips the rows that carry nothing for it (most rows move one
+    // amount only), which keeps the work per row small. The time is hidden
+    // from the planner: through the time index the rows would come in time
+    // order and need sorting by card. A use count above zero is bought
     // (issue, recharge), below zero used, and on a correction row given back.
-    return QStringLiteral(
-        "select 会员卡号, max(是记次卡), sum(前*充值金额), sum(充值金额), sum(前*赠送金额), sum(赠送金额),"
-        " sum(前*消费额), sum(消费额), sum(前*误收额), sum(误收额), sum(前*有效次数),"
-        " sum(case when 有效次数>0 and 标志<>'误收' and 前=0 then 有效次数 else 0 end),"
-        " sum(case when 有效次数<0 and 前=0 then -有效次数 else 0 end),"
-        " sum(case when 有效次数>0 and 标志='误收' and 前=0 then 有效次数 else 0 end)"
-        " from (select 会员卡号, 是记次卡, 标志, 充值金额, 赠送金额, 消费额, 误收额, 有效次数,"
-        " case when 收银时间<:sj1 then 1 else 0 end as 前 from 储值流水表 where 收银时间<=:sj2) as t"
-        " group by 会员卡号");
+    const QString time = dialect.withoutIndex(QStringLiteral("收银时间"));
+    const QString sums = QStringLiteral(
+        "select 会员卡号, max(是记次卡) filter (where 是记次卡<>0),"
+        " sum(充值金额) filter (where 充值金额<>0), sum(赠送金额) filter (where 赠送金额<>0),"
+        " sum(消费额) filter (where 消费额<>0), sum(误收额) filter (where 误收额<>0),");
+    return {
+        sums + QStringLiteral(" sum(有效次数) filter (where 有效次数<>0)"
+                              " from 储值流水表 where %1<:sj1 group by 会员卡号")
+                   .arg(time),
+        sums + QStringLiteral(" sum(有效次数) filter (where 有效次数>0 and 标志<>'误收'),"
+                              " sum(有效次数) filter (where 有效次数<0),"
+                              " sum(有效次数) filter (where 有效次数>0 and 标志='误收')"
+                              " from 储值流水表 where %1 between :sj1 and :sj2 group by 会员卡号")
+                   .arg(time),
+    };
 }
 
 namespace {
@@ -64,9 +75,15 @@ Cents paidPart(Cents balance, Cents paid, Cents gift)
     return Cents(std::llround(double(balance) * double(paid) / double(loaded)));
 }
 
-struct CardKind {
-    QString type;
-    bool countCard = false;
+// One card's sums before and in the period, and its card type.
+struct CardSums {
+    int kind = -1;          // index of its card type, -1 when no record names it
+    bool hasRows = false;   // rows before or in the period
+    bool countFlag = false; // its rows say count card (for a card without record)
+    Cents paid0 = 0, gift0 = 0, out0 = 0;
+    qint64 uses0 = 0;
+    Cents paid1 = 0, gift1 = 0, consumed1 = 0, corrected1 = 0;
+    qint64 bought = 0, used = 0, returned = 0;
 };
 
 } // namespace
@@ -76,72 +93,118 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
     BalanceReport report;
     report.from = from;
     report.to = to;
+    // Every statement reads the same moment while the tills go on writing.
+    store::ReadTransaction read(store);
+
+    // The card types met, each once, and their figures; a type is listed
+    // when a card of it has rows or was deleted in the period.
+    QList<TypeBalance> types;
+    QList<bool> listed;
+    QHash<QPair<bool, QString>, int> typeAt;
+    auto kindOf = [&](const QString &typeName, bool countCard) {
+        const QString name = typeName.isEmpty() ? QStringLiteral("（未设卡类型）") : typeName;
+        const auto it = typeAt.constFind({countCard, name});
+        if (it != typeAt.cend())
+            return *it;
+        TypeBalance t;
+        t.cardType = name;
+        t.countCard = countCard;
+        types.append(t);
+        listed.append(false);
+        typeAt.insert({countCard, name}, int(types.size() - 1));
+        return int(types.size() - 1);
+    };
 
     // The card type of every card: the member row, else the deletion
     // history (rows left by a card deleted before its rows went with it).
-    QHash<QString, CardKind> kinds;
+    // The sums of both passes go to the card's entry.
+    QHash<QString, qsizetype> cardAt;
+    std::vector<CardSums> cards;
+    auto cardOf = [&](const QVariant &card) -> CardSums & {
+        const QString key = card.toString().trimmed();
+        auto it = cardAt.find(key);
+        if (it == cardAt.end()) {
+            it = cardAt.insert(key, qsizetype(cards.size()));
+            cards.emplace_back();
+        }
+        return cards[size_t(*it)];
+    };
     {
-        store::Query q(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员历史表"));
-        for (const QVariantList &r : q.execValues().values())
-            kinds.insert(r.value(0).toString().trimmed(),
-                         {r.value(1).toString().trimmed(), store::isTrue(r.value(2))});
+        store::Query h(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员历史表"));
         store::Query m(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员表"));
-        for (const QVariantList &r : m.execValues().values())
-            kinds.insert(r.value(0).toString().trimmed(),
-                         {r.value(1).toString().trimmed(), store::isTrue(r.value(2))});
+        h.execValues();
+        m.execValues();
+        const qsizetype known = h.values().size() + m.values().size();
+        cardAt.reserve(known);
+        cards.reserve(size_t(known));
+        for (const store::Query *q : {&h, &m})
+            for (const QVariantList &r : q->values())
+                cardOf(r.at(0)).kind = kindOf(r.at(1).toString().trimmed(), store::isTrue(r.at(2)));
     }
 
-    QMap<QPair<bool, QString>, TypeBalance> byType;
-    auto typeOf = [&](const QString &name, bool countCard) -> TypeBalance & {
-        TypeBalance &t = byType[{countCard, name}];
-        t.cardType = name;
-        t.countCard = countCard;
-        return t;
-    };
+    // Sums of amounts with at most two decimals: whole cents once rounded.
+    auto cents = [](const QVariant &v) { return store::toCents(v.toDouble()); };
+    const QStringList statements = balanceStatements(store.dialect());
+    {
+        store::Query q(store, statements.at(0));
+        q.bind(QStringLiteral(":sj1"), from).execValues();
+        for (const QVariantList &r : q.values()) {
+            CardSums &c = cardOf(r.at(0));
+            c.hasRows = true;
+            c.countFlag = c.countFlag || store::isTrue(r.at(1));
+            c.paid0 = cents(r.at(2));
+            c.gift0 = cents(r.at(3));
+            c.out0 = cents(r.at(4)) + cents(r.at(5));
+            c.uses0 = r.at(6).toLongLong();
+        }
+    }
+    {
+        store::Query q(store, statements.at(1));
+        q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
+        for (const QVariantList &r : q.values()) {
+            CardSums &c = cardOf(r.at(0));
+            c.hasRows = true;
+            c.countFlag = c.countFlag || store::isTrue(r.at(1));
+            c.paid1 = cents(r.at(2));
+            c.gift1 = cents(r.at(3));
+            c.consumed1 = cents(r.at(4));
+            c.corrected1 = cents(r.at(5));
+            c.bought = r.at(6).toLongLong();
+            c.used = -r.at(7).toLongLong();
+            c.returned = r.at(8).toLongLong();
+        }
+    }
 
-    store::Query q(store, balanceStatement());
-    q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
-    for (const QVariantList &r : q.values()) {
-        const QString card = r.value(0).toString().trimmed();
-        const auto known = kinds.constFind(card);
-        const bool countCard = known != kinds.cend() ? known->countCard : store::isTrue(r.value(1));
-        const QString name = known != kinds.cend() ? known->type : QStringLiteral("（无会员记录）");
-        TypeBalance &t = typeOf(name.isEmpty() ? QStringLiteral("（未设卡类型）") : name, countCard);
-
-        // Sums of amounts with at most two decimals: whole cents once rounded.
-        auto cents = [&](int i) { return store::toCents(r.value(i).toDouble()); };
-        const Cents paid0 = cents(2), paid1 = cents(3) - paid0;
-        const Cents gift0 = cents(4), gift1 = cents(5) - gift0;
-        const Cents consumed0 = cents(6), spent1 = -(cents(7) - consumed0);
-        const Cents corrected0 = cents(8), refund1 = cents(9) - corrected0;
-        const Cents out0 = consumed0 + corrected0;
-        const qint64 uses0 = r.value(10).toLongLong();
-        const qint64 bought = r.value(11).toLongLong(), used = r.value(12).toLongLong(),
-                     returned = r.value(13).toLongLong();
-
-        if (countCard) {
-            t.countPaidIn += paid1;
-            t.usesOpening += uses0;
-            t.usesBought += bought;
-            t.usesUsed += used;
-            t.usesRefunded += returned;
-            const qint64 left = uses0 + bought - used + returned;
+    for (const CardSums &c : std::as_const(cards)) {
+        if (!c.hasRows)
+            continue;
+        const int kind = c.kind >= 0 ? c.kind : kindOf(QStringLiteral("（无会员记录）"), c.countFlag);
+        listed[kind] = true;
+        TypeBalance &t = types[kind];
+        if (t.countCard) {
+            t.countPaidIn += c.paid1;
+            t.usesOpening += c.uses0;
+            t.usesBought += c.bought;
+            t.usesUsed += c.used;
+            t.usesRefunded += c.returned;
+            const qint64 left = c.uses0 + c.bought - c.used + c.returned;
             t.usesClosing += left;
             if (left > 0)
                 ++t.cardsWithBalance;
             continue;
         }
-        const Cents opening = paid0 + gift0 + out0;
-        const Cents closing = opening + paid1 + gift1 - spent1 + refund1;
-        const Cents openingPaid = paidPart(opening, paid0, gift0);
-        const Cents closingPaid = paidPart(closing, paid0 + paid1, gift0 + gift1);
+        const Cents spent1 = -c.consumed1;
+        const Cents opening = c.paid0 + c.gift0 + c.out0;
+        const Cents closing = opening + c.paid1 + c.gift1 - spent1 + c.corrected1;
+        const Cents openingPaid = paidPart(opening, c.paid0, c.gift0);
+        const Cents closingPaid = paidPart(closing, c.paid0 + c.paid1, c.gift0 + c.gift1);
         t.opening += opening;
         t.openingPaid += openingPaid;
         t.openingGift += opening - openingPaid;
-        t.paidIn += paid1;
-        t.giftIn += gift1;
+        t.paidIn += c.paid1;
+        t.giftIn += c.gift1;
         t.spent += spent1;
-        t.refunds += refund1;
+        t.refunds += c.corrected1;
         t.closing += closing;
         t.closingPaid += closingPaid;
         t.closingGift += closing - closingPaid;
@@ -153,16 +216,22 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
                                          "where 删除时间 between :sj1 and :sj2 group by 协议名称,是记次卡"));
     d.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
     for (const QVariantList &r : d.values()) {
-        const QString name = r.value(0).toString().trimmed();
-        TypeBalance &t = typeOf(name.isEmpty() ? QStringLiteral("（未设卡类型）") : name, store::isTrue(r.value(1)));
-        t.deletedCards += r.value(2).toInt();
-        t.deletedBalance += Cents(std::llround(r.value(3).toDouble()));
+        const int kind = kindOf(r.value(0).toString().trimmed(), store::isTrue(r.value(1)));
+        listed[kind] = true;
+        types[kind].deletedCards += r.value(2).toInt();
+        types[kind].deletedBalance += Cents(std::llround(r.value(3).toDouble()));
     }
 
+    // The types that had rows or deleted cards: stored-value cards first,
+    // then count cards, each by name.
+    QMap<QPair<bool, QString>, int> order;
+    for (int k = 0; k < types.size(); ++k)
+        if (listed.at(k))
+            order.insert({types.at(k).countCard, types.at(k).cardType}, k);
     report.total.cardType = QStringLiteral("合计");
-    for (const TypeBalance &t : byType) {
-        report.types.append(t);
-        report.total.add(t);
+    for (const int k : std::as_const(order)) {
+        report.types.append(types.at(k));
+        report.total.add(types.at(k));
     }
     return report;
 }
