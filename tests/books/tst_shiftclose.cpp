@@ -6,6 +6,7 @@
 
 #include "books/shiftcloseops.h"
 #include "statistics/tfskbb.h"
+#include "store/schema.h"
 #include "store/textforms.h"
 
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void shortCountIsStoredAndShownOnce();
     void changedTakingsAreNotSaved();
     void olderDataSetGetsTablesAndRights();
+    void version2DataSetGetsTheCashPointInTheTotalsIndex();
+    void longListOfUnclosedShiftsIsCut();
 };
 
 namespace {
@@ -192,6 +195,55 @@ void ShiftCloseTest::olderDataSetGetsTablesAndRights()
         QVERIFY(!books::shiftClosed(s, cashier, desk, QStringLiteral("2026-01-01 08:00:00")));
     }
     QDir(folder).removeRecursively();
+}
+
+void ShiftCloseTest::version2DataSetGetsTheCashPointInTheTotalsIndex()
+{
+    const auto indexColumns = [](store::Store &s) {
+        QStringList cols;
+        store::Query q(s, QStringLiteral("select name from pragma_index_info('储值流水表_收款')"));
+        for (const QVariantList &r : q.execValues().values())
+            cols << r.value(0).toString();
+        return cols.join(u',');
+    };
+    const QString folder = [&] {
+        testing::Books d;
+        // As written by data version 2: the index without the cash point.
+        for (const char *sql : {"delete from 数据版本表", "insert into 数据版本表 (数据版本,程序版本) values(2,'2')",
+                                "drop index 储值流水表_收款",
+                                "create index 储值流水表_收款 on 储值流水表(收银时间, 付款方式, 充值金额, 收银员, 标志)"})
+            store::Query(d.store(), QString::fromUtf8(sql)).exec();
+        QTemporaryDir keep;
+        keep.setAutoRemove(false);
+        for (const store::DataFile &f : store::dataFiles()) {
+            const QString to = QDir(keep.path()).filePath(QString::fromUtf8(f.path));
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(QDir(d.folder()).filePath(QString::fromUtf8(f.path)), to);
+        }
+        return keep.path();
+    }();
+    {
+        store::Store s(folder);
+        QCOMPARE(indexColumns(s), QStringLiteral("收银时间,付款方式,充值金额,收银员,标志,收银点名称"));
+        QCOMPARE(store::recordedSchemaVersion(s), store::schemaVersion);
+    }
+    QDir(folder).removeRecursively();
+}
+
+void ShiftCloseTest::longListOfUnclosedShiftsIsCut()
+{
+    books::CountedTotals totals;
+    for (int i = 1; i <= books::unclosedNamed + 5; ++i)
+        totals.unclosed << QStringLiteral("2026-03-%1 08:00 张三（前台收银）").arg(i, 2, 10, QLatin1Char('0'));
+    const QString note = books::countedNote(totals, false);
+    QVERIFY2(note.contains(totals.unclosed.at(books::unclosedNamed - 1)), qPrintable(note));
+    QVERIFY2(!note.contains(totals.unclosed.at(books::unclosedNamed)), qPrintable(note));
+    QVERIFY2(note.endsWith(QStringLiteral("共%1个班次未交班结算。").arg(totals.unclosed.size())), qPrintable(note));
+    // A short list is named whole.
+    totals.unclosed = totals.unclosed.mid(0, 2);
+    QCOMPARE(books::countedNote(totals, false),
+             QStringLiteral("实收总额：已交班结算的班次按清点金额计，其余按应收计。未交班结算：") + totals.unclosed.join(QStringLiteral("；"))
+                 + QStringLiteral("。"));
 }
 
 QTEST_GUILESS_MAIN(ShiftCloseTest)

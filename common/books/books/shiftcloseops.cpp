@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace books {
@@ -282,10 +283,14 @@ QString countedNote(const CountedTotals &totals, bool billTypeChosen)
     QString text = billTypeChosen ? QStringLiteral("按账单类型统计时实收总额即应收总额（交班清点不分账单类型）。")
                                   : QStringLiteral("实收总额：已交班结算的班次按清点金额计，其余按应收计。");
     if (totals.unclosed.isEmpty())
-        text += QStringLiteral("本期收款的班次均已交班结算。");
-    else
-        text += QStringLiteral("未交班结算：") + totals.unclosed.join(QStringLiteral("；"));
-    return text;
+        return text + QStringLiteral("本期收款的班次均已交班结算。");
+    // A long period may hold hundreds of such shifts: the first are named,
+    // then how many there are in all.
+    const qsizetype named = std::min<qsizetype>(totals.unclosed.size(), unclosedNamed);
+    text += QStringLiteral("未交班结算：") + totals.unclosed.mid(0, named).join(QStringLiteral("；"));
+    if (named < totals.unclosed.size())
+        text += QStringLiteral("……共%1个班次未交班结算").arg(totals.unclosed.size());
+    return text + QStringLiteral("。");
 }
 
 } // namespace books

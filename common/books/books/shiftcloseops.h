@@ -101,8 +101,10 @@ struct CountedTotals {
 CountedTotals countedTotals(store::Store &store, const QString &from, const QString &to,
                             const QList<QPair<QString, Cents>> &receivable, const QString &cashier = {},
                             const QString &billType = {});
-// One line for the statistics screen: where the received totals were counted
-// and where not.
+// One line for the statistics screen and the shift report: where the
+// received totals were counted and where not. It names at most
+// unclosedNamed shifts that were not closed, then how many there are.
+inline constexpr int unclosedNamed = 20;
 QString countedNote(const CountedTotals &totals, bool billTypeChosen);
 
 } // namespace books
