@@ -171,7 +171,6 @@ int main(int argc, char **argv)
             cards = 0;
             for (const QString &sql : books::balanceStatements(s.dialect()))
                 cards = std::max(cards, bench::bareRows(bare, sql, {{QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}}));
-            bench::bareRows(bare, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员表"), {});
             bench::exec(bare, "commit");
         }, &cpu[1]);
         std::printf("balances owed, %s: %lld cards, end balance %s, operation %.1f ms (cpu %.1f), bare statements "

@@ -114,6 +114,30 @@ void BalanceTest::periodFiguresAgreeWithTheHandSums()
     for (const QVariantList &row : rows)
         if (row.value(0).toString() == QStringLiteral("普通储值卡"))
             QCOMPARE(row.value(int(fields.indexOf(QStringLiteral("期末余额")))).toDouble(), 345.0);
+
+    // Rows whose card no member record names: D's (the deletion history
+    // gives its type) and those of a count card moved in from elsewhere,
+    // listed apart as a count card by its rows.
+    const QString add = QStringLiteral("insert into 储值流水表 (流水号,会员卡号,标志,收银时间,充值金额,有效次数,是记次卡) "
+                                       "values(:lsh,:kh,'新开卡',:sj,:je,:cs,:jc)");
+    auto addRow = [&](int serial, const char *card, const char *at, double paid, int uses, int countCard) {
+        store::Query(d.store(), add)
+            .bind(QStringLiteral(":lsh"), serial)
+            .bind(QStringLiteral(":kh"), QString::fromUtf8(card))
+            .bind(QStringLiteral(":sj"), QString::fromUtf8(at))
+            .bind(QStringLiteral(":je"), paid)
+            .bind(QStringLiteral(":cs"), uses)
+            .bind(QStringLiteral(":jc"), countCard)
+            .exec();
+    };
+    addRow(900, "D001", "2026-01-07 10:00:00", 25, 0, 0);
+    addRow(901, "X001", "2026-02-07 10:00:00", 30, 4, 1);
+    const books::BalanceReport again = books::balancesOwed(d.store(), from, to);
+    QCOMPARE(find(again, QStringLiteral("普通储值卡"))->opening, yuan(160 + 25));
+    const TypeBalance *moved = find(again, QStringLiteral("（无会员记录）"));
+    QVERIFY(moved && moved->countCard);
+    QCOMPARE(moved->usesBought, qint64(4));
+    QCOMPARE(moved->countPaidIn, yuan(30));
 }
 
 void BalanceTest::endBalanceOfTodayIsTheMembersBalance()

@@ -8,7 +8,6 @@
 #include <QMap>
 
 #include <cmath>
-#include <vector>
 
 namespace books {
 
@@ -38,27 +37,27 @@ void TypeBalance::add(const TypeBalance &o)
 QStringList balanceStatements(const store::Dialect &dialect)
 {
     // Two passes over the covering index 储值流水表_余额 in card order, one
-    // row per card each: the rows before the period (the opening figures)
-    // and the rows of the period. Each pass works only on its own rows, and
-    // a sum skips the rows that carry nothing for it (most rows move one
-    // amount only), which keeps the work per row small. The time is hidden
-    // from the planner: through the time index the rows would come in time
-    // order and need sorting by card. A use count above zero is bought
-    // (issue, recharge), below zero used, and on a correction row given back.
+    // row per card each, with the card's member record: the rows before the
+    // period (the opening figures) and the rows of the period. Each pass
+    // works only on its own rows. Sums of amounts most rows carry are taken
+    // over every row; those few rows carry skip the rows without them. The
+    // time is hidden from the planner: through the time index the rows
+    // would come in time order and need sorting by card. Of the use counts,
+    // the net sum, the uses taken (below zero) and those given back on a
+    // correction row; the rest were bought (issue, recharge).
     const QString time = dialect.withoutIndex(QStringLiteral("收银时间"));
     const QString sums = QStringLiteral(
-        "select 会员卡号, max(是记次卡) filter (where 是记次卡<>0),"
-        " sum(充值金额) filter (where 充值金额<>0), sum(赠送金额) filter (where 赠送金额<>0),"
-        " sum(消费额) filter (where 消费额<>0), sum(误收额) filter (where 误收额<>0),");
+        "select j.会员卡号, m.卡号, m.协议名称, m.是记次卡, j.实收, j.赠送, j.消费, j.误收, j.次数%1"
+        " from (select 会员卡号, sum(充值金额) as 实收, sum(赠送金额) filter (where 赠送金额<>0) as 赠送,"
+        " sum(消费额) as 消费, sum(误收额) filter (where 误收额<>0) as 误收,"
+        " sum(有效次数) filter (where 有效次数<>0) as 次数%2"
+        " from 储值流水表 where %3 group by 会员卡号) as j left join 会员表 as m on m.卡号=j.会员卡号");
     return {
-        sums + QStringLiteral(" sum(有效次数) filter (where 有效次数<>0)"
-                              " from 储值流水表 where %1<:sj1 group by 会员卡号")
-                   .arg(time),
-        sums + QStringLiteral(" sum(有效次数) filter (where 有效次数>0 and 标志<>'误收'),"
-                              " sum(有效次数) filter (where 有效次数<0),"
-                              " sum(有效次数) filter (where 有效次数>0 and 标志='误收')"
-                              " from 储值流水表 where %1 between :sj1 and :sj2 group by 会员卡号")
-                   .arg(time),
+        sums.arg(QString(), QString(), time + QStringLiteral("<:sj1")),
+        sums.arg(QStringLiteral(", j.用次, j.退次"),
+                 QStringLiteral(", sum(有效次数) filter (where 有效次数<0) as 用次,"
+                                " sum(有效次数) filter (where 有效次数>0 and 标志='误收') as 退次"),
+                 time + QStringLiteral(" between :sj1 and :sj2")),
     };
 }
 
@@ -75,11 +74,8 @@ Cents paidPart(Cents balance, Cents paid, Cents gift)
     return Cents(std::llround(double(balance) * double(paid) / double(loaded)));
 }
 
-// One card's sums before and in the period, and its card type.
+// One card's sums before and in the period.
 struct CardSums {
-    int kind = -1;          // index of its card type, -1 when no record names it
-    bool hasRows = false;   // rows before or in the period
-    bool countFlag = false; // its rows say count card (for a card without record)
     Cents paid0 = 0, gift0 = 0, out0 = 0;
     qint64 uses0 = 0;
     Cents paid1 = 0, gift1 = 0, consumed1 = 0, corrected1 = 0;
@@ -115,70 +111,26 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
         return int(types.size() - 1);
     };
 
-    // The card type of every card: the member row, else the deletion
-    // history (rows left by a card deleted before its rows went with it).
-    // The sums of both passes go to the card's entry.
-    QHash<QString, qsizetype> cardAt;
-    std::vector<CardSums> cards;
-    auto cardOf = [&](const QVariant &card) -> CardSums & {
-        const QString key = card.toString().trimmed();
-        auto it = cardAt.find(key);
-        if (it == cardAt.end()) {
-            it = cardAt.insert(key, qsizetype(cards.size()));
-            cards.emplace_back();
-        }
-        return cards[size_t(*it)];
-    };
+    // The card type of a card: its member row (read with its sums), else
+    // the deletion history (rows left by a card deleted before its rows went
+    // with it), else its rows say whether it is a count card.
+    QHash<QString, int> deletedKind;
     {
         store::Query h(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员历史表"));
-        store::Query m(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员表"));
-        h.execValues();
-        m.execValues();
-        const qsizetype known = h.values().size() + m.values().size();
-        cardAt.reserve(known);
-        cards.reserve(size_t(known));
-        for (const store::Query *q : {&h, &m})
-            for (const QVariantList &r : q->values())
-                cardOf(r.at(0)).kind = kindOf(r.at(1).toString().trimmed(), store::isTrue(r.at(2)));
+        for (const QVariantList &r : h.execValues().values())
+            deletedKind.insert(r.at(0).toString().trimmed(), kindOf(r.at(1).toString().trimmed(), store::isTrue(r.at(2))));
     }
+    auto kindOfRow = [&](const QVariantList &r, const QString &card) {
+        if (!r.at(1).isNull())
+            return kindOf(r.at(2).toString().trimmed(), store::isTrue(r.at(3)));
+        if (const auto it = deletedKind.constFind(card); it != deletedKind.cend())
+            return *it;
+        store::Query k(store, QStringLiteral("select max(是记次卡) from 储值流水表 where 会员卡号=:kh"));
+        k.bind(QStringLiteral(":kh"), r.at(0)).execValues();
+        return kindOf(QStringLiteral("（无会员记录）"), !k.values().isEmpty() && store::isTrue(k.values().first().value(0)));
+    };
 
-    // Sums of amounts with at most two decimals: whole cents once rounded.
-    auto cents = [](const QVariant &v) { return store::toCents(v.toDouble()); };
-    const QStringList statements = balanceStatements(store.dialect());
-    {
-        store::Query q(store, statements.at(0));
-        q.bind(QStringLiteral(":sj1"), from).execValues();
-        for (const QVariantList &r : q.values()) {
-            CardSums &c = cardOf(r.at(0));
-            c.hasRows = true;
-            c.countFlag = c.countFlag || store::isTrue(r.at(1));
-            c.paid0 = cents(r.at(2));
-            c.gift0 = cents(r.at(3));
-            c.out0 = cents(r.at(4)) + cents(r.at(5));
-            c.uses0 = r.at(6).toLongLong();
-        }
-    }
-    {
-        store::Query q(store, statements.at(1));
-        q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
-        for (const QVariantList &r : q.values()) {
-            CardSums &c = cardOf(r.at(0));
-            c.hasRows = true;
-            c.countFlag = c.countFlag || store::isTrue(r.at(1));
-            c.paid1 = cents(r.at(2));
-            c.gift1 = cents(r.at(3));
-            c.consumed1 = cents(r.at(4));
-            c.corrected1 = cents(r.at(5));
-            c.bought = r.at(6).toLongLong();
-            c.used = -r.at(7).toLongLong();
-            c.returned = r.at(8).toLongLong();
-        }
-    }
-
-    for (const CardSums &c : std::as_const(cards)) {
-        if (!c.hasRows)
-            continue;
-        const int kind = c.kind >= 0 ? c.kind : kindOf(QStringLiteral("（无会员记录）"), c.countFlag);
+    auto add = [&](int kind, const CardSums &c) {
         listed[kind] = true;
         TypeBalance &t = types[kind];
         if (t.countCard) {
@@ -191,7 +143,7 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
             t.usesClosing += left;
             if (left > 0)
                 ++t.cardsWithBalance;
-            continue;
+            return;
         }
         const Cents spent1 = -c.consumed1;
         const Cents opening = c.paid0 + c.gift0 + c.out0;
@@ -210,7 +162,68 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
         t.closingGift += closing - closingPaid;
         if (closing > 0)
             ++t.cardsWithBalance;
+    };
+
+    // Sums of amounts with at most two decimals: whole cents once rounded.
+    auto cents = [](const QVariant &v) { return store::toCents(v.toDouble()); };
+    const QStringList statements = balanceStatements(store.dialect());
+    // The opening sums wait for the card's rows of the period, if it has any.
+    struct Opening {
+        int kind = -1;
+        bool met = false; // the card has rows in the period too
+        Cents paid = 0, gift = 0, out = 0;
+        qint64 uses = 0;
+    };
+    QHash<QString, Opening> opened;
+    {
+        store::Query q(store, statements.at(0));
+        q.bind(QStringLiteral(":sj1"), from).execValues();
+        opened.reserve(q.values().size());
+        for (const QVariantList &r : q.values()) {
+            const QString card = r.at(0).toString().trimmed();
+            opened.insert(card, {kindOfRow(r, card), false, cents(r.at(4)), cents(r.at(5)),
+                                 cents(r.at(6)) + cents(r.at(7)), r.at(8).toLongLong()});
+        }
     }
+    {
+        store::Query q(store, statements.at(1));
+        q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
+        for (const QVariantList &r : q.values()) {
+            const QString card = r.at(0).toString().trimmed();
+            CardSums c;
+            int kind = -1;
+            if (!opened.isEmpty()) {
+                if (const auto it = opened.find(card); it != opened.end()) {
+                    it->met = true;
+                    kind = it->kind;
+                    c.paid0 = it->paid;
+                    c.gift0 = it->gift;
+                    c.out0 = it->out;
+                    c.uses0 = it->uses;
+                }
+            }
+            if (kind < 0)
+                kind = kindOfRow(r, card);
+            c.paid1 = cents(r.at(4));
+            c.gift1 = cents(r.at(5));
+            c.consumed1 = cents(r.at(6));
+            c.corrected1 = cents(r.at(7));
+            c.used = -r.at(9).toLongLong();
+            c.returned = r.at(10).toLongLong();
+            c.bought = r.at(8).toLongLong() + c.used - c.returned;
+            add(kind, c);
+        }
+    }
+    // The cards with rows before the period only.
+    for (const Opening &o : std::as_const(opened))
+        if (!o.met) {
+            CardSums c;
+            c.paid0 = o.paid;
+            c.gift0 = o.gift;
+            c.out0 = o.out;
+            c.uses0 = o.uses;
+            add(o.kind, c);
+        }
 
     store::Query d(store, QStringLiteral("select 协议名称,是记次卡,count(*),sum(round(金额*100)) from 会员历史表 "
                                          "where 删除时间 between :sj1 and :sj2 group by 协议名称,是记次卡"));
