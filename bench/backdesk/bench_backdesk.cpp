@@ -7,7 +7,7 @@
 // the bare statement stepped through every row and column, and the
 // program's memory.
 //
-//   bench_backdesk [--members N] [--rows N] [--data DIR]
+//   bench_backdesk [--members N] [--rows N] [--data DIR] [--only statistics]
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "benchtools.h"
@@ -16,6 +16,7 @@
 #include "statistics/tfhyxstj.h"
 #include "statistics/tfskbb.h"
 
+#include "books/shiftcloseops.h"
 #include "kit/datagrid.h"
 #include "kit/fields.h"
 #include "store/delivered.h"
@@ -37,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -183,7 +185,11 @@ int main(int argc, char **argv)
     } tabs[] = {{Tab::Members, "0 会员资料"},     {Tab::NewCards, "1 新开卡明细"}, {Tab::Recharges, "2 充值明细"},
                 {Tab::Consumptions, "3 消费明细"}, {Tab::Birthdays, "4 生日查询"},  {Tab::Deleted, "5 已删除"},
                 {Tab::Totals, "6 综合统计"}};
+    // "--only statistics" skips the browser's lists.
+    const bool statisticsOnly = args.text("--only") == QStringLiteral("statistics");
     for (const auto &t : tabs) {
+        if (statisticsOnly)
+            break;
         browser.tabs()->setCurrentIndex(t.tab);
         if (t.tab == Tab::Totals)
             browser.cutoff()->setDate(QDate::currentDate().addDays(1));
@@ -231,11 +237,14 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     const int runs = 5;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < runs; ++i) {
         statistics.runAll();
         QCoreApplication::processEvents();
     }
     const double screenMs = timer.nsecsElapsed() / 1e6 / runs;
+    // Processor time too: on a loaded machine the wall time says little.
+    const double screenCpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC / runs;
     // The same totals bare: through the covering index (the plan the
     // program gets), and forced off it onto a plain scan and onto the time
     // index alone.
@@ -259,9 +268,32 @@ int main(int argc, char **argv)
         planMs << ms / runs;
     }
     const double bareMs = planMs[0] * runs, scanMs = planMs[1] * runs, timeIndexMs = planMs[2] * runs;
-    std::printf("收款统计 (a year, %d methods): screen %.0f ms, bare statement %.0f ms; without the covering index: "
-                "plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
-                statistics.grid()->rowCount(), screenMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);
+    std::printf("收款统计 (a year, %d methods): screen %.0f ms (cpu %.0f), bare statement %.0f ms; without the covering "
+                "index: plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
+                statistics.grid()->rowCount(), screenMs, screenCpuMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);
+    // The screen's second statement, the shifts that took money (for the
+    // counted totals' note), bare: through the covering index, and through
+    // the time index (the plan while the covering index lacked the cash
+    // point).
+    {
+        const QList<QPair<QString, QVariant>> binds{{QStringLiteral(":sj1"), store::dateTimeText(context.shiftFrom)},
+                                                     {QStringLiteral(":sj2"), store::dateTimeText(context.shiftTo)},
+                                                     {QStringLiteral(":sd"), QStringLiteral("08:00:00")}};
+        const QString sql = books::takingShiftsStatement(false, false);
+        QString viaTime = sql;
+        viaTime.replace(QStringLiteral("from 储值流水表"), QStringLiteral("from 储值流水表 indexed by 储值流水表_收银时间"));
+        double covered = 0, timeIndex = 0;
+        qint64 shifts = 0;
+        for (int i = 0; i < runs; ++i) {
+            const auto [n, ms] = bare(db, {sql, binds, {}});
+            shifts = n;
+            covered += ms;
+            timeIndex += bare(db, {viaTime, binds, {}}).second;
+        }
+        std::printf("  shifts that took money (%lld): bare through the covering index %.0f ms, through the 收银时间 "
+                    "index %.0f ms\n",
+                    shifts, covered / runs, timeIndex / runs);
+    }
     const auto [peak, now] = memoryMb();
     std::printf("peak memory %.0f MB\n", peak);
     sqlite3_close(db);

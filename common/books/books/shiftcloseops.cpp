@@ -195,6 +195,20 @@ QList<QVariantList> closeList(store::Store &s, const QString &from, const QStrin
     return rows;
 }
 
+QString takingShiftsStatement(bool byCashier, bool byBillType)
+{
+    // Reads the covering index 储值流水表_收款 alone (it holds the cash point).
+    QString sql = QStringLiteral(
+        "select distinct 收银员, 收银点名称, substr(收银时间,1,10) as 日, "
+        "case when substr(收银时间,12,8)<:sd then 1 else 0 end as 早 from 储值流水表 "
+        "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
+    if (byCashier)
+        sql += QStringLiteral(" and 收银员=:syy");
+    if (byBillType)
+        sql += QStringLiteral(" and 标志=:bz");
+    return sql;
+}
+
 CountedTotals countedTotals(store::Store &s, const QString &from, const QString &to,
                             const QList<QPair<QString, Cents>> &receivable, const QString &cashier,
                             const QString &billType)
@@ -237,15 +251,7 @@ CountedTotals countedTotals(store::Store &s, const QString &from, const QString 
     h.exec();
     const QTime hour = store::businessTime(h.empty() ? QString() : h.text(QStringLiteral("营业时间")));
     const QString hm = (hour.isValid() ? hour : QTime(0, 0)).toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
-    QString sql = QStringLiteral(
-        "select distinct 收银员, 收银点名称, substr(收银时间,1,10) as 日, "
-        "case when substr(收银时间,12,8)<:sd then 1 else 0 end as 早 from 储值流水表 "
-        "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
-    if (!cashier.isEmpty())
-        sql += QStringLiteral(" and 收银员=:syy");
-    if (!billType.isEmpty())
-        sql += QStringLiteral(" and 标志=:bz");
-    store::Query u(s, sql);
+    store::Query u(s, takingShiftsStatement(!cashier.isEmpty(), !billType.isEmpty()));
     u.bind(QStringLiteral(":sd"), hm).bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to);
     if (!cashier.isEmpty())
         u.bind(QStringLiteral(":syy"), cashier);

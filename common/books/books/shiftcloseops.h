@@ -101,6 +101,12 @@ struct CountedTotals {
 CountedTotals countedTotals(store::Store &store, const QString &from, const QString &to,
                             const QList<QPair<QString, Cents>> &receivable, const QString &cashier = {},
                             const QString &billType = {});
+// The statement that finds the shifts that took money in a period: cashier,
+// cash point, day and whether before the business hour (bound :sd), for
+// :sj1 to :sj2, narrowed to :syy and :bz when asked; exposed for the
+// benchmark, which runs it bare.
+QString takingShiftsStatement(bool byCashier, bool byBillType);
+
 // One line for the statistics screen and the shift report: where the
 // received totals were counted and where not. It names at most
 // unclosedNamed shifts that were not closed, then how many there are.
