@@ -271,28 +271,41 @@ int main(int argc, char **argv)
     std::printf("收款统计 (a year, %d methods): screen %.0f ms (cpu %.0f), bare statement %.0f ms; without the covering "
                 "index: plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
                 statistics.grid()->rowCount(), screenMs, screenCpuMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);
-    // The screen's second statement, the shifts that took money (for the
-    // counted totals' note), bare: through the covering index, and through
-    // the time index (the plan while the covering index lacked the cash
+    // The screen's second part, the shifts that took money (for the counted
+    // totals' note), bare: one statement per shift through the covering
+    // index (the program's plan), and the earlier one pass over the period
+    // that works out each row's shift, through the covering index and
+    // through the time index (the plan while that index lacked the cash
     // point).
     {
-        const QList<QPair<QString, QVariant>> binds{{QStringLiteral(":sj1"), store::dateTimeText(context.shiftFrom)},
-                                                     {QStringLiteral(":sj2"), store::dateTimeText(context.shiftTo)},
-                                                     {QStringLiteral(":sd"), QStringLiteral("08:00:00")}};
+        const QString from = store::dateTimeText(context.shiftFrom), to = store::dateTimeText(context.shiftTo);
         const QString sql = books::takingShiftsStatement(false, false);
-        QString viaTime = sql;
-        viaTime.replace(QStringLiteral("from 储值流水表"), QStringLiteral("from 储值流水表 indexed by 储值流水表_收银时间"));
-        double covered = 0, timeIndex = 0;
-        qint64 shifts = 0;
+        const QString onePass = QStringLiteral(
+            "select distinct 收银员, 收银点名称, substr(收银时间,1,10) as 日, "
+            "case when substr(收银时间,12,8)<:sd then 1 else 0 end as 早 from %1 "
+            "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
+        const QList<QPair<QString, QVariant>> binds{
+            {QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}, {QStringLiteral(":sd"), QStringLiteral("08:00:00")}};
+        double perShift = 0, covered = 0, timeIndex = 0;
+        qint64 pairs = 0, shifts = 0;
+        const QList<books::ShiftSpan> spans = books::shiftSpans(from, to, QTime(8, 0));
         for (int i = 0; i < runs; ++i) {
-            const auto [n, ms] = bare(db, {sql, binds, {}});
+            pairs = 0;
+            QElapsedTimer t;
+            t.start();
+            for (const books::ShiftSpan &span : spans)
+                pairs += bare(db, {sql, {{QStringLiteral(":sj1"), span.from}, {QStringLiteral(":sj2"), span.to}}, {}}).first;
+            perShift += t.nsecsElapsed() / 1e6;
+            const auto [n, ms] = bare(db, {onePass.arg(QStringLiteral("储值流水表")), binds, {}});
             shifts = n;
             covered += ms;
-            timeIndex += bare(db, {viaTime, binds, {}}).second;
+            timeIndex +=
+                bare(db, {onePass.arg(QStringLiteral("储值流水表 indexed by 储值流水表_收银时间")), binds, {}}).second;
         }
-        std::printf("  shifts that took money (%lld): bare through the covering index %.0f ms, through the 收银时间 "
-                    "index %.0f ms\n",
-                    shifts, covered / runs, timeIndex / runs);
+        std::printf("  shifts that took money (%lld cashier-shifts in %lld shifts): bare one statement per shift %.0f ms; "
+                    "one pass over the period through the covering index %.0f ms, through the 收银时间 index %.0f ms "
+                    "(%lld rows)\n",
+                    pairs, qint64(spans.size()), perShift / runs, covered / runs, timeIndex / runs, shifts);
     }
     const auto [peak, now] = memoryMb();
     std::printf("peak memory %.0f MB\n", peak);

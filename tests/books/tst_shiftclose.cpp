@@ -23,6 +23,8 @@ private slots:
     void olderDataSetGetsTablesAndRights();
     void version2DataSetGetsTheCashPointInTheTotalsIndex();
     void longListOfUnclosedShiftsIsCut();
+    void shiftsOfAPeriod_data();
+    void shiftsOfAPeriod();
 };
 
 namespace {
@@ -244,6 +246,39 @@ void ShiftCloseTest::longListOfUnclosedShiftsIsCut()
     QCOMPARE(books::countedNote(totals, false),
              QStringLiteral("实收总额：已交班结算的班次按清点金额计，其余按应收计。未交班结算：") + totals.unclosed.join(QStringLiteral("；"))
                  + QStringLiteral("。"));
+}
+
+void ShiftCloseTest::shiftsOfAPeriod_data()
+{
+    // Each shift as "start|from|to".
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QTime>("hour");
+    QTest::addColumn<QStringList>("spans");
+    QTest::newRow("begins before the hour, ends within a shift")
+        << "2026-03-01 07:00:00" << "2026-03-02 09:00:00" << QTime(8, 0)
+        << QStringList{"2026-02-28 08:00:00|2026-03-01 07:00:00|2026-03-01 07:59:59",
+                       "2026-03-01 08:00:00|2026-03-01 08:00:00|2026-03-02 07:59:59",
+                       "2026-03-02 08:00:00|2026-03-02 08:00:00|2026-03-02 09:00:00"};
+    QTest::newRow("ends on the next shift's first second")
+        << "2026-03-01 08:30:00" << "2026-03-02 08:30:00" << QTime(8, 30)
+        << QStringList{"2026-03-01 08:30:00|2026-03-01 08:30:00|2026-03-02 08:29:59",
+                       "2026-03-02 08:30:00|2026-03-02 08:30:00|2026-03-02 08:30:00"};
+    QTest::newRow("midnight") << "2026-03-01 00:00:00" << "2026-03-01 23:59:59" << QTime(0, 0)
+                              << QStringList{"2026-03-01 00:00:00|2026-03-01 00:00:00|2026-03-01 23:59:59"};
+    QTest::newRow("end before start") << "2026-03-02 00:00:00" << "2026-03-01 00:00:00" << QTime(8, 0) << QStringList{};
+}
+
+void ShiftCloseTest::shiftsOfAPeriod()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QTime, hour);
+    QFETCH(QStringList, spans);
+    QStringList got;
+    for (const books::ShiftSpan &s : books::shiftSpans(from, to, hour))
+        got << s.start + u'|' + s.from + u'|' + s.to;
+    QCOMPARE(got, spans);
 }
 
 QTEST_GUILESS_MAIN(ShiftCloseTest)

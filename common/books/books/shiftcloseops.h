@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QVariant>
 
 #include <stdexcept>
@@ -101,11 +102,18 @@ struct CountedTotals {
 CountedTotals countedTotals(store::Store &store, const QString &from, const QString &to,
                             const QList<QPair<QString, Cents>> &receivable, const QString &cashier = {},
                             const QString &billType = {});
-// The statement that finds the shifts that took money in a period: cashier,
-// cash point, day and whether before the business hour (bound :sd), for
-// :sj1 to :sj2, narrowed to :syy and :bz when asked; exposed for the
-// benchmark, which runs it bare.
+// The statement that finds the cashiers and cash points that took money
+// from :sj1 to :sj2 (one shift), narrowed to :syy and :bz when asked;
+// exposed for the benchmark, which runs it bare.
 QString takingShiftsStatement(bool byCashier, bool byBillType);
+
+// The shifts that overlap a period: each begins at the business hour (start)
+// and ends a second before the next; from and to are its part within the
+// period. The first may begin before the period.
+struct ShiftSpan {
+    QString start, from, to;
+};
+QList<ShiftSpan> shiftSpans(const QString &from, const QString &to, const QTime &businessHour);
 
 // One line for the statistics screen and the shift report: where the
 // received totals were counted and where not. It names at most
