@@ -1,5 +1,6 @@
 #include "statistics/tfskbb.h"
 
+#include "books/shiftcloseops.h"
 #include "kit/printing.h"
 #include "store/money.h"
 #include "store/store.h"
@@ -16,6 +17,29 @@ namespace {
 const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                      QPageLayout::Millimeter);
 
+// The text broken into lines no wider than width: after a "；" or "。"
+// where one fits, else at the last character that fits.
+QStringList wrapped(const kit::PageRenderer &page, const QString &text, const kit::TextStyle &style, double width)
+{
+    QStringList lines;
+    QString line;
+    qsizetype lastBreak = -1; // in line, just after the last "；" or "。"
+    for (const QChar c : text) {
+        line += c;
+        if (page.textWidth(line, style) > width && line.size() > 1) {
+            const qsizetype cut = lastBreak > 0 ? lastBreak : line.size() - 1;
+            lines << line.left(cut);
+            line = line.mid(cut);
+            lastBreak = -1;
+        }
+        if (c == u'；' || c == u'。')
+            lastBreak = line.size();
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
 } // namespace
 
 TFskbb::TFskbb(Context &context) : m_context(context) {}
@@ -25,7 +49,14 @@ void TFskbb::load()
     m_title = shiftReportTitle(m_context.session.store);
     m_from = store::dateTimeText(m_context.shiftFrom);
     m_to = store::dateTimeText(m_context.shiftTo);
-    m_rows = collectionTotals(m_context.session.store, m_from, m_to);
+    QList<QPair<QString, store::Cents>> receivable;
+    for (const MethodTotal &t : collectionTotals(m_context.session.store, m_from, m_to))
+        receivable.append({t.method, t.cents});
+    const books::CountedTotals counted = books::countedTotals(m_context.session.store, m_from, m_to, receivable);
+    m_rows.clear();
+    for (const books::MethodTotals &m : counted.methods)
+        m_rows.append({m.method, m.receivable, m.received});
+    m_note = books::countedNote(counted, false);
 }
 
 void TFskbb::draw(kit::PageRenderer &page) const
@@ -62,15 +93,29 @@ void TFskbb::draw(kit::PageRenderer &page) const
     const QStringList headings{QStringLiteral("付款方式"), QStringLiteral("应收金额"), QStringLiteral("实收金额")};
     const double bottom = a4.paintRect(QPageLayout::Millimeter).height();
     drawRow(headings, head);
-    for (const MethodTotal &r : m_rows) {
+    for (const Row &r : m_rows) {
         if (y + rowHeight > bottom) {
             // More methods than a page holds: the table goes on overleaf.
             page.newPage();
             y = 0;
             drawRow(headings, head);
         }
-        const QString amount = store::moneyText(r.cents);
-        drawRow({r.method, amount, amount}, line);
+        drawRow({r.method, store::moneyText(r.receivable), store::moneyText(r.received)}, line);
+    }
+
+    // Below the table, wrapped to the page: where the received sums were
+    // counted and which shifts were not closed.
+    kit::TextStyle small;
+    small.pointSize = 9;
+    const double noteLine = page.lineHeight(small);
+    y += 3;
+    for (const QString &text : wrapped(page, m_note, small, width)) {
+        if (y + noteLine > bottom) {
+            page.newPage();
+            y = 0;
+        }
+        page.text(0, y, text, small);
+        y += noteLine;
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // TFskbb: the shift report: the shop's name, the shift period and the money
-// taken per payment method, on A4 in millimetres, shown in a print preview.
+// taken per payment method, receivable and received (counted where the shift
+// was closed), with a line saying which shifts were not closed, on A4 in
+// millimetres, shown in a print preview.
 #include "context.h"
 #include "statistics/statisticsops.h"
 
@@ -20,7 +22,7 @@ public:
     explicit TFskbb(Context &context);
 
     // Reads the title and the totals of the shift period, all cashiers and
-    // bill types.
+    // bill types, with the counted sums of the shifts closed in it.
     void load();
     // Draws the report on one page (A4 portrait, 10 mm margins).
     void draw(kit::PageRenderer &page) const;
@@ -32,14 +34,23 @@ public:
     QString title() const { return m_title; }
     QString from() const { return m_from; }
     QString to() const { return m_to; }
-    const QList<MethodTotal> &rows() const { return m_rows; }
+    // Per payment method: the method, receivable and received in cents.
+    struct Row {
+        QString method;
+        qint64 receivable = 0;
+        qint64 received = 0;
+    };
+    const QList<Row> &rows() const { return m_rows; }
+    // Where the received sums were counted and where not.
+    QString note() const { return m_note; }
 
 private:
     Context &m_context;
     QString m_title;
     QString m_from;
     QString m_to;
-    QList<MethodTotal> m_rows;
+    QList<Row> m_rows;
+    QString m_note;
 };
 
 } // namespace backdesk

@@ -7,7 +7,7 @@
 // the bare statement stepped through every row and column, and the
 // program's memory.
 //
-//   bench_backdesk [--members N] [--rows N] [--data DIR]
+//   bench_backdesk [--members N] [--rows N] [--data DIR] [--only statistics]
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "benchtools.h"
@@ -16,6 +16,7 @@
 #include "statistics/tfhyxstj.h"
 #include "statistics/tfskbb.h"
 
+#include "books/shiftcloseops.h"
 #include "kit/datagrid.h"
 #include "kit/fields.h"
 #include "store/delivered.h"
@@ -37,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -183,7 +185,11 @@ int main(int argc, char **argv)
     } tabs[] = {{Tab::Members, "0 会员资料"},     {Tab::NewCards, "1 新开卡明细"}, {Tab::Recharges, "2 充值明细"},
                 {Tab::Consumptions, "3 消费明细"}, {Tab::Birthdays, "4 生日查询"},  {Tab::Deleted, "5 已删除"},
                 {Tab::Totals, "6 综合统计"}};
+    // "--only statistics" skips the browser's lists.
+    const bool statisticsOnly = args.text("--only") == QStringLiteral("statistics");
     for (const auto &t : tabs) {
+        if (statisticsOnly)
+            break;
         browser.tabs()->setCurrentIndex(t.tab);
         if (t.tab == Tab::Totals)
             browser.cutoff()->setDate(QDate::currentDate().addDays(1));
@@ -231,11 +237,14 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     const int runs = 5;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < runs; ++i) {
         statistics.runAll();
         QCoreApplication::processEvents();
     }
     const double screenMs = timer.nsecsElapsed() / 1e6 / runs;
+    // Processor time too: on a loaded machine the wall time says little.
+    const double screenCpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC / runs;
     // The same totals bare: through the covering index (the plan the
     // program gets), and forced off it onto a plain scan and onto the time
     // index alone.
@@ -259,9 +268,45 @@ int main(int argc, char **argv)
         planMs << ms / runs;
     }
     const double bareMs = planMs[0] * runs, scanMs = planMs[1] * runs, timeIndexMs = planMs[2] * runs;
-    std::printf("收款统计 (a year, %d methods): screen %.0f ms, bare statement %.0f ms; without the covering index: "
-                "plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
-                statistics.grid()->rowCount(), screenMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);
+    std::printf("收款统计 (a year, %d methods): screen %.0f ms (cpu %.0f), bare statement %.0f ms; without the covering "
+                "index: plain scan %.0f ms, through the 收银时间 index %.0f ms\n",
+                statistics.grid()->rowCount(), screenMs, screenCpuMs, bareMs / runs, scanMs / runs, timeIndexMs / runs);
+    // The screen's second part, the shifts that took money (for the counted
+    // totals' note), bare: one statement per shift through the covering
+    // index (the program's plan), and the earlier one pass over the period
+    // that works out each row's shift, through the covering index and
+    // through the time index (the plan while that index lacked the cash
+    // point).
+    {
+        const QString from = store::dateTimeText(context.shiftFrom), to = store::dateTimeText(context.shiftTo);
+        const QString sql = books::takingShiftsStatement(false, false);
+        const QString onePass = QStringLiteral(
+            "select distinct 收银员, 收银点名称, substr(收银时间,1,10) as 日, "
+            "case when substr(收银时间,12,8)<:sd then 1 else 0 end as 早 from %1 "
+            "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
+        const QList<QPair<QString, QVariant>> binds{
+            {QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}, {QStringLiteral(":sd"), QStringLiteral("08:00:00")}};
+        double perShift = 0, covered = 0, timeIndex = 0;
+        qint64 pairs = 0, shifts = 0;
+        const QList<books::ShiftSpan> spans = books::shiftSpans(from, to, QTime(8, 0));
+        for (int i = 0; i < runs; ++i) {
+            pairs = 0;
+            QElapsedTimer t;
+            t.start();
+            for (const books::ShiftSpan &span : spans)
+                pairs += bare(db, {sql, {{QStringLiteral(":sj1"), span.from}, {QStringLiteral(":sj2"), span.to}}, {}}).first;
+            perShift += t.nsecsElapsed() / 1e6;
+            const auto [n, ms] = bare(db, {onePass.arg(QStringLiteral("储值流水表")), binds, {}});
+            shifts = n;
+            covered += ms;
+            timeIndex +=
+                bare(db, {onePass.arg(QStringLiteral("储值流水表 indexed by 储值流水表_收银时间")), binds, {}}).second;
+        }
+        std::printf("  shifts that took money (%lld cashier-shifts in %lld shifts): bare one statement per shift %.0f ms; "
+                    "one pass over the period through the covering index %.0f ms, through the 收银时间 index %.0f ms "
+                    "(%lld rows)\n",
+                    pairs, qint64(spans.size()), perShift / runs, covered / runs, timeIndex / runs, shifts);
+    }
     const auto [peak, now] = memoryMb();
     std::printf("peak memory %.0f MB\n", peak);
     sqlite3_close(db);

@@ -1,4 +1,4 @@
-// Balances owed over a year and the data check, on 100,000 members and
+// Balances owed over a year (and over half a year) and the data check, on 100,000 members and
 // 1,000,000 journal rows spread over the last year (totals consistent with
 // the rows), each through its operation and as its bare statements on a
 // bare SQLite connection, in one run.
@@ -157,21 +157,27 @@ int main(int argc, char **argv)
     store::Store s(dir);
     sqlite3 *bare = bench::openMemberFile(dir);
 
-    const QString from = QDateTime::currentDateTime().addDays(-365).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString to = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
-    books::BalanceReport report;
     double cpu[4] = {};
-    const double balances = best(repeat, [&] { report = books::balancesOwed(s, from, to); }, &cpu[0]);
-    qint64 cards = 0;
-    const double balancesBare = best(repeat, [&] {
-        cards = bench::bareRows(bare, books::balanceStatement(), {{QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}});
-        bench::bareRows(bare, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员表"), {});
-    }, &cpu[1]);
-    std::printf("balances owed, a year: %lld cards, end balance %s, operation %.1f ms (cpu %.1f), bare statements "
-                "%.1f ms (cpu %.1f), ratio %.2f\n",
-                cards, qPrintable(store::moneyText(report.total.closing)), balances, cpu[0], balancesBare, cpu[1],
-                balances / balancesBare);
+    // A year (every row in the period) and the last half year (half the
+    // rows before it, as in a shop with a longer history).
+    for (const int days : {365, 182}) {
+        const QString from = QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        books::BalanceReport report;
+        const double balances = best(repeat, [&] { report = books::balancesOwed(s, from, to); }, &cpu[0]);
+        qint64 cards = 0;
+        const double balancesBare = best(repeat, [&] {
+            bench::exec(bare, "begin");
+            cards = 0;
+            for (const QString &sql : books::balanceStatements(s.dialect()))
+                cards = std::max(cards, bench::bareRows(bare, sql, {{QStringLiteral(":sj1"), from}, {QStringLiteral(":sj2"), to}}));
+            bench::exec(bare, "commit");
+        }, &cpu[1]);
+        std::printf("balances owed, %s: %lld cards, end balance %s, operation %.1f ms (cpu %.1f), bare statements "
+                    "%.1f ms (cpu %.1f), ratio %.2f\n",
+                    days == 365 ? "a year" : "half a year", cards, qPrintable(store::moneyText(report.total.closing)),
+                    balances, cpu[0], balancesBare, cpu[1], balances / balancesBare);
+    }
 
     books::CheckResult result;
     const double checked = best(repeat, [&] { result = books::checkData(s); }, &cpu[2]);

@@ -1,7 +1,7 @@
 // The collection statistics: totals per payment method for the shift
 // period (both bounds counted, consumptions and rows without a method never),
 // the cashier and bill-type lists, the bar chart, and the shift report read
-// back from its PDF.
+// back from its PDF with the counted sums of a closed shift.
 #include "listdata.h"
 
 #include "statistics/tfhyxstj.h"
@@ -194,6 +194,13 @@ void StatisticsTest::reportReadBack()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("poppler-utils is not installed");
+    // 管理员 closed the shift of 03-01 and counted 0.2 short in cash;
+    // 张三's two shifts were not closed.
+    testing::insertRow(data->store(), QStringLiteral("交班结算表"),
+                       {{"id", 1}, {"操作员", "管理员"}, {"收银点名称", "前台收银"}, {"班次开始", "2026-03-01 08:00:00"},
+                        {"结算时间", "2026-03-01 20:00:00"}, {"应收合计", 10.2}, {"实收合计", 10}});
+    testing::insertRow(data->store(), QStringLiteral("交班结算明细表"),
+                       {{"结算id", 1}, {"付款方式", "现金"}, {"应收金额", 10.2}, {"实收金额", 10}});
     // The lists name one cashier and one type: the report covers all.
     screen->cashiers()->setCurrentText(QStringLiteral("张三"));
     screen->billTypes()->setCurrentText(QStringLiteral("充值"));
@@ -231,7 +238,13 @@ void StatisticsTest::reportReadBack()
     QCOMPARE(text.value(1), QStringLiteral("开始时间：2026-03-01 08:00:00"));
     QCOMPARE(text.value(2), QStringLiteral("终止时间：2026-03-02 08:00:00"));
     QCOMPARE(text.value(3), QStringLiteral("付款方式 应收金额 实收金额"));
-    QCOMPARE(text.mid(4), (QStringList{"现金 10.4 10.4", "银行卡 5 5"}));
+    // 实收 is what was counted where the shift was closed, 应收 elsewhere.
+    QCOMPARE(text.mid(4, 2), (QStringList{"现金 10.4 10.2", "银行卡 5 5"}));
+    // Below the table, wrapped to the page: which shifts were not closed.
+    const QString note = text.mid(6).join(QString()).remove(u' ');
+    QCOMPARE(note, QStringLiteral("实收总额：已交班结算的班次按清点金额计，其余按应收计。未交班结算："
+                                  "2026-03-0108:00张三（前台收银）；2026-03-0208:00张三（前台收银）。"));
+    QCOMPARE(screen->report().note().remove(u' '), note);
     // The title is centred on the page.
     const auto &title = lines.first();
     const QRegularExpression titleWord(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));

@@ -49,6 +49,9 @@ void BalanceTest::periodFiguresAgreeWithTheHandSums()
     // B: issued in the period with 200 paid, 50 spent on its last second.
     d.at(d.issue(QStringLiteral("B001"), QStringLiteral("2"), yuan(200), 0), QStringLiteral("2026-02-01 00:00:00"));
     d.at(frontdesk::deduct(ctx, QStringLiteral("B001"), yuan(50), {}).serial, to);
+    // F: 40 paid in January and nothing since: it has rows before the
+    // period only, and its balance runs through to the end.
+    d.at(d.issue(QStringLiteral("F001"), QStringLiteral("5"), yuan(40), 0), QStringLiteral("2026-01-08 10:00:00"));
     // C: a count card, 10 uses for 100 in January; in the period 3 used,
     // 5 bought for 40, 1 given back.
     d.at(d.issueCount(QStringLiteral("C001"), QStringLiteral("3"), yuan(100), 10), QStringLiteral("2026-01-06 10:00:00"));
@@ -71,19 +74,19 @@ void BalanceTest::periodFiguresAgreeWithTheHandSums()
     QVERIFY(stored && count);
     QVERIFY(!stored->countCard && count->countCard);
 
-    // Opening: A alone (120: 100 paid, 20 given); D's rows are gone.
-    // In: 50 + 200 paid, 10 given; out: 30 + 50 spent, 5 given back.
+    // Opening: A (120: 100 paid, 20 given) and F (40 paid); D's rows are
+    // gone. In: 50 + 200 paid, 10 given; out: 30 + 50 spent, 5 given back.
     // Closing: A 120 - 30 + 60 + 5 = 155, of it 150/180 paid = 129.17;
-    // B 150, all paid.
+    // B 150 and F 40, all paid.
     struct Case {
         const char *what;
         store::Cents got, want;
     } cases[] = {
-        {"opening", stored->opening, yuan(120)},     {"openingPaid", stored->openingPaid, yuan(100)},
+        {"opening", stored->opening, yuan(160)},     {"openingPaid", stored->openingPaid, yuan(140)},
         {"openingGift", stored->openingGift, yuan(20)}, {"paidIn", stored->paidIn, yuan(250)},
         {"giftIn", stored->giftIn, yuan(10)},        {"spent", stored->spent, yuan(80)},
-        {"refunds", stored->refunds, yuan(5)},       {"closing", stored->closing, yuan(305)},
-        {"closingPaid", stored->closingPaid, yuan(279.17)}, {"closingGift", stored->closingGift, yuan(25.83)},
+        {"refunds", stored->refunds, yuan(5)},       {"closing", stored->closing, yuan(345)},
+        {"closingPaid", stored->closingPaid, yuan(319.17)}, {"closingGift", stored->closingGift, yuan(25.83)},
         {"deletedBalance", stored->deletedBalance, yuan(80)}, {"countPaidIn", count->countPaidIn, yuan(40)},
         {"count closing money", count->closing, 0},
     };
@@ -91,7 +94,7 @@ void BalanceTest::periodFiguresAgreeWithTheHandSums()
         QVERIFY2(c.got == c.want, qPrintable(QStringLiteral("%1: %2, expected %3")
                                                  .arg(QString::fromLatin1(c.what), store::moneyText(c.got),
                                                       store::moneyText(c.want))));
-    QCOMPARE(stored->cardsWithBalance, 2);
+    QCOMPARE(stored->cardsWithBalance, 3);
     QCOMPARE(stored->deletedCards, 1);
     QCOMPARE(count->usesOpening, qint64(10));
     QCOMPARE(count->usesBought, qint64(5));
@@ -102,7 +105,7 @@ void BalanceTest::periodFiguresAgreeWithTheHandSums()
     // The movement adds up, and the total is the sum of the types.
     QCOMPARE(stored->opening + stored->paidIn + stored->giftIn - stored->spent + stored->refunds, stored->closing);
     QCOMPARE(r.total.closing, stored->closing + count->closing);
-    QCOMPARE(r.total.cardsWithBalance, 3);
+    QCOMPARE(r.total.cardsWithBalance, 4);
 
     // The list rows carry the same figures under their captions.
     const QStringList fields = books::balanceFields();
@@ -110,7 +113,31 @@ void BalanceTest::periodFiguresAgreeWithTheHandSums()
     QCOMPARE(rows.size(), r.types.size());
     for (const QVariantList &row : rows)
         if (row.value(0).toString() == QStringLiteral("普通储值卡"))
-            QCOMPARE(row.value(int(fields.indexOf(QStringLiteral("期末余额")))).toDouble(), 305.0);
+            QCOMPARE(row.value(int(fields.indexOf(QStringLiteral("期末余额")))).toDouble(), 345.0);
+
+    // Rows whose card no member record names: D's (the deletion history
+    // gives its type) and those of a count card moved in from elsewhere,
+    // listed apart as a count card by its rows.
+    const QString add = QStringLiteral("insert into 储值流水表 (流水号,会员卡号,标志,收银时间,充值金额,有效次数,是记次卡) "
+                                       "values(:lsh,:kh,'新开卡',:sj,:je,:cs,:jc)");
+    auto addRow = [&](int serial, const char *card, const char *at, double paid, int uses, int countCard) {
+        store::Query(d.store(), add)
+            .bind(QStringLiteral(":lsh"), serial)
+            .bind(QStringLiteral(":kh"), QString::fromUtf8(card))
+            .bind(QStringLiteral(":sj"), QString::fromUtf8(at))
+            .bind(QStringLiteral(":je"), paid)
+            .bind(QStringLiteral(":cs"), uses)
+            .bind(QStringLiteral(":jc"), countCard)
+            .exec();
+    };
+    addRow(900, "D001", "2026-01-07 10:00:00", 25, 0, 0);
+    addRow(901, "X001", "2026-02-07 10:00:00", 30, 4, 1);
+    const books::BalanceReport again = books::balancesOwed(d.store(), from, to);
+    QCOMPARE(find(again, QStringLiteral("普通储值卡"))->opening, yuan(160 + 25));
+    const TypeBalance *moved = find(again, QStringLiteral("（无会员记录）"));
+    QVERIFY(moved && moved->countCard);
+    QCOMPARE(moved->usesBought, qint64(4));
+    QCOMPARE(moved->countPaidIn, yuan(30));
 }
 
 void BalanceTest::endBalanceOfTodayIsTheMembersBalance()

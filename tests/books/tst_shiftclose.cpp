@@ -6,6 +6,7 @@
 
 #include "books/shiftcloseops.h"
 #include "statistics/tfskbb.h"
+#include "store/schema.h"
 #include "store/textforms.h"
 
 #include <QtTest>
@@ -20,6 +21,10 @@ private slots:
     void shortCountIsStoredAndShownOnce();
     void changedTakingsAreNotSaved();
     void olderDataSetGetsTablesAndRights();
+    void version2DataSetGetsTheCashPointInTheTotalsIndex();
+    void longListOfUnclosedShiftsIsCut();
+    void shiftsOfAPeriod_data();
+    void shiftsOfAPeriod();
 };
 
 namespace {
@@ -192,6 +197,88 @@ void ShiftCloseTest::olderDataSetGetsTablesAndRights()
         QVERIFY(!books::shiftClosed(s, cashier, desk, QStringLiteral("2026-01-01 08:00:00")));
     }
     QDir(folder).removeRecursively();
+}
+
+void ShiftCloseTest::version2DataSetGetsTheCashPointInTheTotalsIndex()
+{
+    const auto indexColumns = [](store::Store &s) {
+        QStringList cols;
+        store::Query q(s, QStringLiteral("select name from pragma_index_info('储值流水表_收款')"));
+        for (const QVariantList &r : q.execValues().values())
+            cols << r.value(0).toString();
+        return cols.join(u',');
+    };
+    const QString folder = [&] {
+        testing::Books d;
+        // As written by data version 2: the index without the cash point.
+        for (const char *sql : {"delete from 数据版本表", "insert into 数据版本表 (数据版本,程序版本) values(2,'2')",
+                                "drop index 储值流水表_收款",
+                                "create index 储值流水表_收款 on 储值流水表(收银时间, 付款方式, 充值金额, 收银员, 标志)"})
+            store::Query(d.store(), QString::fromUtf8(sql)).exec();
+        QTemporaryDir keep;
+        keep.setAutoRemove(false);
+        for (const store::DataFile &f : store::dataFiles()) {
+            const QString to = QDir(keep.path()).filePath(QString::fromUtf8(f.path));
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(QDir(d.folder()).filePath(QString::fromUtf8(f.path)), to);
+        }
+        return keep.path();
+    }();
+    {
+        store::Store s(folder);
+        QCOMPARE(indexColumns(s), QStringLiteral("收银时间,付款方式,充值金额,收银员,标志,收银点名称"));
+        QCOMPARE(store::recordedSchemaVersion(s), store::schemaVersion);
+    }
+    QDir(folder).removeRecursively();
+}
+
+void ShiftCloseTest::longListOfUnclosedShiftsIsCut()
+{
+    books::CountedTotals totals;
+    for (int i = 1; i <= books::unclosedNamed + 5; ++i)
+        totals.unclosed << QStringLiteral("2026-03-%1 08:00 张三（前台收银）").arg(i, 2, 10, QLatin1Char('0'));
+    const QString note = books::countedNote(totals, false);
+    QVERIFY2(note.contains(totals.unclosed.at(books::unclosedNamed - 1)), qPrintable(note));
+    QVERIFY2(!note.contains(totals.unclosed.at(books::unclosedNamed)), qPrintable(note));
+    QVERIFY2(note.endsWith(QStringLiteral("共%1个班次未交班结算。").arg(totals.unclosed.size())), qPrintable(note));
+    // A short list is named whole.
+    totals.unclosed = totals.unclosed.mid(0, 2);
+    QCOMPARE(books::countedNote(totals, false),
+             QStringLiteral("实收总额：已交班结算的班次按清点金额计，其余按应收计。未交班结算：") + totals.unclosed.join(QStringLiteral("；"))
+                 + QStringLiteral("。"));
+}
+
+void ShiftCloseTest::shiftsOfAPeriod_data()
+{
+    // Each shift as "start|from|to".
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QTime>("hour");
+    QTest::addColumn<QStringList>("spans");
+    QTest::newRow("begins before the hour, ends within a shift")
+        << "2026-03-01 07:00:00" << "2026-03-02 09:00:00" << QTime(8, 0)
+        << QStringList{"2026-02-28 08:00:00|2026-03-01 07:00:00|2026-03-01 07:59:59",
+                       "2026-03-01 08:00:00|2026-03-01 08:00:00|2026-03-02 07:59:59",
+                       "2026-03-02 08:00:00|2026-03-02 08:00:00|2026-03-02 09:00:00"};
+    QTest::newRow("ends on the next shift's first second")
+        << "2026-03-01 08:30:00" << "2026-03-02 08:30:00" << QTime(8, 30)
+        << QStringList{"2026-03-01 08:30:00|2026-03-01 08:30:00|2026-03-02 08:29:59",
+                       "2026-03-02 08:30:00|2026-03-02 08:30:00|2026-03-02 08:30:00"};
+    QTest::newRow("midnight") << "2026-03-01 00:00:00" << "2026-03-01 23:59:59" << QTime(0, 0)
+                              << QStringList{"2026-03-01 00:00:00|2026-03-01 00:00:00|2026-03-01 23:59:59"};
+    QTest::newRow("end before start") << "2026-03-02 00:00:00" << "2026-03-01 00:00:00" << QTime(8, 0) << QStringList{};
+}
+
+void ShiftCloseTest::shiftsOfAPeriod()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QTime, hour);
+    QFETCH(QStringList, spans);
+    QStringList got;
+    for (const books::ShiftSpan &s : books::shiftSpans(from, to, hour))
+        got << s.start + u'|' + s.from + u'|' + s.to;
+    QCOMPARE(got, spans);
 }
 
 QTEST_GUILESS_MAIN(ShiftCloseTest)

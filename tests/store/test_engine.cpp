@@ -242,6 +242,15 @@ private slots:
             for (const QString &l : added)
                 got.removeOne(l);
         }
+        // And the cash point in the collection totals' covering index.
+        const auto takeIndex = [](QStringList &lines, const QString &name) {
+            const QStringList found = lines.filter(QStringLiteral(" index %1 ").arg(name));
+            for (const QString &l : found)
+                lines.removeOne(l);
+            return found.join(u'\n');
+        };
+        QVERIFY(!takeIndex(expected, QStringLiteral("储值流水表_收款")).contains(QStringLiteral("收银点名称")));
+        QVERIFY(takeIndex(got, QStringLiteral("储值流水表_收款")).contains(QStringLiteral("标志,收银点名称")));
         expected.sort();
         got.sort();
         QCOMPARE(got, expected);

@@ -1,5 +1,6 @@
 #include "books/balanceops.h"
 
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/store.h"
 
@@ -33,22 +34,31 @@ void TypeBalance::add(const TypeBalance &o)
     deletedBalance += o.deletedBalance;
 }
 
-QString balanceStatement()
+QStringList balanceStatements(const store::Dialect &dialect)
 {
-    // One pass over the journal up to the end of the period, one row per
-    // card, read from the covering index in card order. 前 is 1 on rows
-    // before the period: the sums over them make the opening figures, the
-    // whole sums less those the period's. A use count above zero is bought
-    // (issue, recharge), below zero used, and on a correction row given back.
-    return QStringLiteral(
-        "select 会员卡号, max(是记次卡), sum(前*充值金额), sum(充值金额), sum(前*赠送金额), sum(赠送金额),"
-        " sum(前*消费额), sum(消费额), sum(前*误收额), sum(误收额), sum(前*有效次数),"
-        " sum(case when 有效次数>0 and 标志<>'误收' and 前=0 then 有效次数 else 0 end),"
-        " sum(case when 有效次数<0 and 前=0 then -有效次数 else 0 end),"
-        " sum(case when 有效次数>0 and 标志='误收' and 前=0 then 有效次数 else 0 end)"
-        " from (select 会员卡号, 是记次卡, 标志, 充值金额, 赠送金额, 消费额, 误收额, 有效次数,"
-        " case when 收银时间<:sj1 then 1 else 0 end as 前 from 储值流水表 where 收银时间<=:sj2) as t"
-        " group by 会员卡号");
+    // Two passes over the covering index 储值流水表_余额 in card order, one
+    // row per card each, with the card's member record: the rows before the
+    // period (the opening figures) and the rows of the period. Each pass
+    // works only on its own rows. Sums of amounts most rows carry are taken
+    // over every row; those few rows carry skip the rows without them. The
+    // time is hidden from the planner: through the time index the rows
+    // would come in time order and need sorting by card. Of the use counts,
+    // the net sum, the uses taken (below zero) and those given back on a
+    // correction row; the rest were bought (issue, recharge).
+    const QString time = dialect.withoutIndex(QStringLiteral("收银时间"));
+    const QString sums = QStringLiteral(
+        "select j.会员卡号, m.卡号, m.协议名称, m.是记次卡, j.实收, j.赠送, j.消费, j.误收, j.次数%1"
+        " from (select 会员卡号, sum(充值金额) as 实收, sum(赠送金额) filter (where 赠送金额<>0) as 赠送,"
+        " sum(消费额) as 消费, sum(误收额) filter (where 误收额<>0) as 误收,"
+        " sum(有效次数) filter (where 有效次数<>0) as 次数%2"
+        " from 储值流水表 where %3 group by 会员卡号) as j left join 会员表 as m on m.卡号=j.会员卡号");
+    return {
+        sums.arg(QString(), QString(), time + QStringLiteral("<:sj1")),
+        sums.arg(QStringLiteral(", j.用次, j.退次"),
+                 QStringLiteral(", sum(有效次数) filter (where 有效次数<0) as 用次,"
+                                " sum(有效次数) filter (where 有效次数>0 and 标志='误收') as 退次"),
+                 time + QStringLiteral(" between :sj1 and :sj2")),
+    };
 }
 
 namespace {
@@ -64,9 +74,12 @@ Cents paidPart(Cents balance, Cents paid, Cents gift)
     return Cents(std::llround(double(balance) * double(paid) / double(loaded)));
 }
 
-struct CardKind {
-    QString type;
-    bool countCard = false;
+// One card's sums before and in the period.
+struct CardSums {
+    Cents paid0 = 0, gift0 = 0, out0 = 0;
+    qint64 uses0 = 0;
+    Cents paid1 = 0, gift1 = 0, consumed1 = 0, corrected1 = 0;
+    qint64 bought = 0, used = 0, returned = 0;
 };
 
 } // namespace
@@ -76,93 +89,162 @@ BalanceReport balancesOwed(store::Store &store, const QString &from, const QStri
     BalanceReport report;
     report.from = from;
     report.to = to;
+    // Every statement reads the same moment while the tills go on writing.
+    store::ReadTransaction read(store);
 
-    // The card type of every card: the member row, else the deletion
-    // history (rows left by a card deleted before its rows went with it).
-    QHash<QString, CardKind> kinds;
-    {
-        store::Query q(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员历史表"));
-        for (const QVariantList &r : q.execValues().values())
-            kinds.insert(r.value(0).toString().trimmed(),
-                         {r.value(1).toString().trimmed(), store::isTrue(r.value(2))});
-        store::Query m(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员表"));
-        for (const QVariantList &r : m.execValues().values())
-            kinds.insert(r.value(0).toString().trimmed(),
-                         {r.value(1).toString().trimmed(), store::isTrue(r.value(2))});
-    }
-
-    QMap<QPair<bool, QString>, TypeBalance> byType;
-    auto typeOf = [&](const QString &name, bool countCard) -> TypeBalance & {
-        TypeBalance &t = byType[{countCard, name}];
+    // The card types met, each once, and their figures; a type is listed
+    // when a card of it has rows or was deleted in the period.
+    QList<TypeBalance> types;
+    QList<bool> listed;
+    QHash<QPair<bool, QString>, int> typeAt;
+    auto kindOf = [&](const QString &typeName, bool countCard) {
+        const QString name = typeName.isEmpty() ? QStringLiteral("（未设卡类型）") : typeName;
+        const auto it = typeAt.constFind({countCard, name});
+        if (it != typeAt.cend())
+            return *it;
+        TypeBalance t;
         t.cardType = name;
         t.countCard = countCard;
-        return t;
+        types.append(t);
+        listed.append(false);
+        typeAt.insert({countCard, name}, int(types.size() - 1));
+        return int(types.size() - 1);
     };
 
-    store::Query q(store, balanceStatement());
-    q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
-    for (const QVariantList &r : q.values()) {
-        const QString card = r.value(0).toString().trimmed();
-        const auto known = kinds.constFind(card);
-        const bool countCard = known != kinds.cend() ? known->countCard : store::isTrue(r.value(1));
-        const QString name = known != kinds.cend() ? known->type : QStringLiteral("（无会员记录）");
-        TypeBalance &t = typeOf(name.isEmpty() ? QStringLiteral("（未设卡类型）") : name, countCard);
+    // The card type of a card: its member row (read with its sums), else
+    // the deletion history (rows left by a card deleted before its rows went
+    // with it), else its rows say whether it is a count card.
+    QHash<QString, int> deletedKind;
+    {
+        store::Query h(store, QStringLiteral("select 卡号,协议名称,是记次卡 from 会员历史表"));
+        for (const QVariantList &r : h.execValues().values())
+            deletedKind.insert(r.at(0).toString().trimmed(), kindOf(r.at(1).toString().trimmed(), store::isTrue(r.at(2))));
+    }
+    auto kindOfRow = [&](const QVariantList &r, const QString &card) {
+        if (!r.at(1).isNull())
+            return kindOf(r.at(2).toString().trimmed(), store::isTrue(r.at(3)));
+        if (const auto it = deletedKind.constFind(card); it != deletedKind.cend())
+            return *it;
+        store::Query k(store, QStringLiteral("select max(是记次卡) from 储值流水表 where 会员卡号=:kh"));
+        k.bind(QStringLiteral(":kh"), r.at(0)).execValues();
+        return kindOf(QStringLiteral("（无会员记录）"), !k.values().isEmpty() && store::isTrue(k.values().first().value(0)));
+    };
 
-        // Sums of amounts with at most two decimals: whole cents once rounded.
-        auto cents = [&](int i) { return store::toCents(r.value(i).toDouble()); };
-        const Cents paid0 = cents(2), paid1 = cents(3) - paid0;
-        const Cents gift0 = cents(4), gift1 = cents(5) - gift0;
-        const Cents consumed0 = cents(6), spent1 = -(cents(7) - consumed0);
-        const Cents corrected0 = cents(8), refund1 = cents(9) - corrected0;
-        const Cents out0 = consumed0 + corrected0;
-        const qint64 uses0 = r.value(10).toLongLong();
-        const qint64 bought = r.value(11).toLongLong(), used = r.value(12).toLongLong(),
-                     returned = r.value(13).toLongLong();
-
-        if (countCard) {
-            t.countPaidIn += paid1;
-            t.usesOpening += uses0;
-            t.usesBought += bought;
-            t.usesUsed += used;
-            t.usesRefunded += returned;
-            const qint64 left = uses0 + bought - used + returned;
+    auto add = [&](int kind, const CardSums &c) {
+        listed[kind] = true;
+        TypeBalance &t = types[kind];
+        if (t.countCard) {
+            t.countPaidIn += c.paid1;
+            t.usesOpening += c.uses0;
+            t.usesBought += c.bought;
+            t.usesUsed += c.used;
+            t.usesRefunded += c.returned;
+            const qint64 left = c.uses0 + c.bought - c.used + c.returned;
             t.usesClosing += left;
             if (left > 0)
                 ++t.cardsWithBalance;
-            continue;
+            return;
         }
-        const Cents opening = paid0 + gift0 + out0;
-        const Cents closing = opening + paid1 + gift1 - spent1 + refund1;
-        const Cents openingPaid = paidPart(opening, paid0, gift0);
-        const Cents closingPaid = paidPart(closing, paid0 + paid1, gift0 + gift1);
+        const Cents spent1 = -c.consumed1;
+        const Cents opening = c.paid0 + c.gift0 + c.out0;
+        const Cents closing = opening + c.paid1 + c.gift1 - spent1 + c.corrected1;
+        const Cents openingPaid = paidPart(opening, c.paid0, c.gift0);
+        const Cents closingPaid = paidPart(closing, c.paid0 + c.paid1, c.gift0 + c.gift1);
         t.opening += opening;
         t.openingPaid += openingPaid;
         t.openingGift += opening - openingPaid;
-        t.paidIn += paid1;
-        t.giftIn += gift1;
+        t.paidIn += c.paid1;
+        t.giftIn += c.gift1;
         t.spent += spent1;
-        t.refunds += refund1;
+        t.refunds += c.corrected1;
         t.closing += closing;
         t.closingPaid += closingPaid;
         t.closingGift += closing - closingPaid;
         if (closing > 0)
             ++t.cardsWithBalance;
+    };
+
+    // Sums of amounts with at most two decimals: whole cents once rounded.
+    auto cents = [](const QVariant &v) { return store::toCents(v.toDouble()); };
+    const QStringList statements = balanceStatements(store.dialect());
+    // The opening sums wait for the card's rows of the period, if it has any.
+    struct Opening {
+        int kind = -1;
+        bool met = false; // the card has rows in the period too
+        Cents paid = 0, gift = 0, out = 0;
+        qint64 uses = 0;
+    };
+    QHash<QString, Opening> opened;
+    {
+        store::Query q(store, statements.at(0));
+        q.bind(QStringLiteral(":sj1"), from).execValues();
+        opened.reserve(q.values().size());
+        for (const QVariantList &r : q.values()) {
+            const QString card = r.at(0).toString().trimmed();
+            opened.insert(card, {kindOfRow(r, card), false, cents(r.at(4)), cents(r.at(5)),
+                                 cents(r.at(6)) + cents(r.at(7)), r.at(8).toLongLong()});
+        }
     }
+    {
+        store::Query q(store, statements.at(1));
+        q.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
+        for (const QVariantList &r : q.values()) {
+            const QString card = r.at(0).toString().trimmed();
+            CardSums c;
+            int kind = -1;
+            if (!opened.isEmpty()) {
+                if (const auto it = opened.find(card); it != opened.end()) {
+                    it->met = true;
+                    kind = it->kind;
+                    c.paid0 = it->paid;
+                    c.gift0 = it->gift;
+                    c.out0 = it->out;
+                    c.uses0 = it->uses;
+                }
+            }
+            if (kind < 0)
+                kind = kindOfRow(r, card);
+            c.paid1 = cents(r.at(4));
+            c.gift1 = cents(r.at(5));
+            c.consumed1 = cents(r.at(6));
+            c.corrected1 = cents(r.at(7));
+            c.used = -r.at(9).toLongLong();
+            c.returned = r.at(10).toLongLong();
+            c.bought = r.at(8).toLongLong() + c.used - c.returned;
+            add(kind, c);
+        }
+    }
+    // The cards with rows before the period only.
+    for (const Opening &o : std::as_const(opened))
+        if (!o.met) {
+            CardSums c;
+            c.paid0 = o.paid;
+            c.gift0 = o.gift;
+            c.out0 = o.out;
+            c.uses0 = o.uses;
+            add(o.kind, c);
+        }
 
     store::Query d(store, QStringLiteral("select 协议名称,是记次卡,count(*),sum(round(金额*100)) from 会员历史表 "
                                          "where 删除时间 between :sj1 and :sj2 group by 协议名称,是记次卡"));
     d.bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to).execValues();
     for (const QVariantList &r : d.values()) {
-        const QString name = r.value(0).toString().trimmed();
-        TypeBalance &t = typeOf(name.isEmpty() ? QStringLiteral("（未设卡类型）") : name, store::isTrue(r.value(1)));
-        t.deletedCards += r.value(2).toInt();
-        t.deletedBalance += Cents(std::llround(r.value(3).toDouble()));
+        const int kind = kindOf(r.value(0).toString().trimmed(), store::isTrue(r.value(1)));
+        listed[kind] = true;
+        types[kind].deletedCards += r.value(2).toInt();
+        types[kind].deletedBalance += Cents(std::llround(r.value(3).toDouble()));
     }
 
+    // The types that had rows or deleted cards: stored-value cards first,
+    // then count cards, each by name.
+    QMap<QPair<bool, QString>, int> order;
+    for (int k = 0; k < types.size(); ++k)
+        if (listed.at(k))
+            order.insert({types.at(k).countCard, types.at(k).cardType}, k);
     report.total.cardType = QStringLiteral("合计");
-    for (const TypeBalance &t : byType) {
-        report.types.append(t);
-        report.total.add(t);
+    for (const int k : std::as_const(order)) {
+        report.types.append(types.at(k));
+        report.total.add(types.at(k));
     }
     return report;
 }

@@ -20,6 +20,7 @@
 #include <QString>
 
 namespace store {
+class Dialect;
 class Store;
 }
 
@@ -60,9 +61,10 @@ struct BalanceReport {
 // texts, both included); the opening balance is everything before `from`.
 BalanceReport balancesOwed(store::Store &store, const QString &from, const QString &to);
 
-// The statement that sums one card's journal rows for the period; exposed
-// for the benchmark, which runs it bare.
-QString balanceStatement();
+// The statements that sum each card's journal rows before the period (bound
+// :sj1) and in it (:sj1, :sj2); exposed for the benchmark, which runs them
+// bare.
+QStringList balanceStatements(const store::Dialect &dialect);
 
 // The rule by which a balance splits, as the report states it.
 QString splitRuleText();

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace books {
@@ -194,6 +195,43 @@ QList<QVariantList> closeList(store::Store &s, const QString &from, const QStrin
     return rows;
 }
 
+QString takingShiftsStatement(bool byCashier, bool byBillType)
+{
+    // Reads the covering index 储值流水表_收款 alone (it holds the cash point).
+    QString sql = QStringLiteral("select distinct 收银员, 收银点名称 from 储值流水表 "
+                                 "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
+    if (byCashier)
+        sql += QStringLiteral(" and 收银员=:syy");
+    if (byBillType)
+        sql += QStringLiteral(" and 标志=:bz");
+    return sql;
+}
+
+QList<ShiftSpan> shiftSpans(const QString &from, const QString &to, const QTime &businessHour)
+{
+    QList<ShiftSpan> out;
+    const QString format = QString::fromLatin1(store::dateTimeFormat);
+    const QDateTime first = QDateTime::fromString(from, format);
+    const QTime hour(businessHour.isValid() ? businessHour.hour() : 0, businessHour.isValid() ? businessHour.minute() : 0);
+    if (!first.isValid() || to < from)
+        return out;
+    // The shift of the period's first moment began at the last business
+    // hour before it; each shift ends a second before the next begins.
+    QDate day = first.date();
+    if (first.time() < hour)
+        day = day.addDays(-1);
+    const QString hm = hour.toString(QStringLiteral("HH:mm:ss"));
+    const QString lastSecond = hour.addSecs(-1).toString(QStringLiteral("HH:mm:ss"));
+    for (;; day = day.addDays(1)) {
+        const QString start = day.toString(Qt::ISODate) + QLatin1Char(' ') + hm;
+        if (start > to)
+            break;
+        const QString end = (hour == QTime(0, 0) ? day : day.addDays(1)).toString(Qt::ISODate) + QLatin1Char(' ') + lastSecond;
+        out.append({start, std::max(start, from), std::min(end, to)});
+    }
+    return out;
+}
+
 CountedTotals countedTotals(store::Store &s, const QString &from, const QString &to,
                             const QList<QPair<QString, Cents>> &receivable, const QString &cashier,
                             const QString &billType)
@@ -235,21 +273,6 @@ CountedTotals countedTotals(store::Store &s, const QString &from, const QString 
     store::Query h(s, QStringLiteral("select 营业时间 from 系统参数表"));
     h.exec();
     const QTime hour = store::businessTime(h.empty() ? QString() : h.text(QStringLiteral("营业时间")));
-    const QString hm = (hour.isValid() ? hour : QTime(0, 0)).toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
-    QString sql = QStringLiteral(
-        "select distinct 收银员, 收银点名称, substr(收银时间,1,10) as 日, "
-        "case when substr(收银时间,12,8)<:sd then 1 else 0 end as 早 from 储值流水表 "
-        "where (收银时间 between :sj1 and :sj2) and 付款方式<>''");
-    if (!cashier.isEmpty())
-        sql += QStringLiteral(" and 收银员=:syy");
-    if (!billType.isEmpty())
-        sql += QStringLiteral(" and 标志=:bz");
-    store::Query u(s, sql);
-    u.bind(QStringLiteral(":sd"), hm).bind(QStringLiteral(":sj1"), from).bind(QStringLiteral(":sj2"), to);
-    if (!cashier.isEmpty())
-        u.bind(QStringLiteral(":syy"), cashier);
-    if (!billType.isEmpty())
-        u.bind(QStringLiteral(":bz"), billType);
     QSet<QString> closed;
     store::Query c(s, QStringLiteral("select 操作员, 收银点名称, 班次开始 from 交班结算表 where 班次开始 between :sj1 and :sj2"));
     c.bind(QStringLiteral(":sj1"), QDateTime::fromString(from, QString::fromLatin1(store::dateTimeFormat))
@@ -259,18 +282,30 @@ CountedTotals countedTotals(store::Store &s, const QString &from, const QString 
     for (const QVariantList &r : c.execValues().values())
         closed.insert(r.value(0).toString().trimmed() + QLatin1Char('\t') + r.value(1).toString().trimmed()
                       + QLatin1Char('\t') + r.value(2).toString().trimmed());
+    // One statement per shift: the cashiers and cash points that took money
+    // in it. Each reads its shift's rows of the covering index and keeps the
+    // few pairs it meets, several times cheaper than one pass over the
+    // period that works out every row's shift and sorts them all out.
+    const QString sql = takingShiftsStatement(!cashier.isEmpty(), !billType.isEmpty());
     QStringList keys;
-    for (const QVariantList &r : u.execValues().values()) {
-        QDate day = QDate::fromString(r.value(2).toString(), Qt::ISODate);
-        if (r.value(3).toInt() != 0)
-            day = day.addDays(-1);
-        const QString start = day.toString(Qt::ISODate) + QLatin1Char(' ') + hm;
-        const QString who = r.value(0).toString().trimmed(), where = r.value(1).toString().trimmed();
-        if (closed.contains(who + QLatin1Char('\t') + where + QLatin1Char('\t') + start))
-            continue;
-        const QString line = QStringLiteral("%1 %2（%3）").arg(start.left(16), who, where);
-        if (!keys.contains(line))
-            keys << line;
+    QSet<QString> seen;
+    for (const ShiftSpan &span : shiftSpans(from, to, hour)) {
+        store::Query u(s, sql);
+        u.bind(QStringLiteral(":sj1"), span.from).bind(QStringLiteral(":sj2"), span.to);
+        if (!cashier.isEmpty())
+            u.bind(QStringLiteral(":syy"), cashier);
+        if (!billType.isEmpty())
+            u.bind(QStringLiteral(":bz"), billType);
+        for (const QVariantList &r : u.execValues().values()) {
+            const QString who = r.value(0).toString().trimmed(), where = r.value(1).toString().trimmed();
+            if (closed.contains(who + QLatin1Char('\t') + where + QLatin1Char('\t') + span.start))
+                continue;
+            const QString line = QStringLiteral("%1 %2（%3）").arg(span.start.left(16), who, where);
+            if (!seen.contains(line)) {
+                seen.insert(line);
+                keys << line;
+            }
+        }
     }
     keys.sort();
     out.unclosed = keys;
@@ -282,10 +317,14 @@ QString countedNote(const CountedTotals &totals, bool billTypeChosen)
     QString text = billTypeChosen ? QStringLiteral("按账单类型统计时实收总额即应收总额（交班清点不分账单类型）。")
                                   : QStringLiteral("实收总额：已交班结算的班次按清点金额计，其余按应收计。");
     if (totals.unclosed.isEmpty())
-        text += QStringLiteral("本期收款的班次均已交班结算。");
-    else
-        text += QStringLiteral("未交班结算：") + totals.unclosed.join(QStringLiteral("；"));
-    return text;
+        return text + QStringLiteral("本期收款的班次均已交班结算。");
+    // A long period may hold hundreds of such shifts: the first are named,
+    // then how many there are in all.
+    const qsizetype named = std::min<qsizetype>(totals.unclosed.size(), unclosedNamed);
+    text += QStringLiteral("未交班结算：") + totals.unclosed.mid(0, named).join(QStringLiteral("；"));
+    if (named < totals.unclosed.size())
+        text += QStringLiteral("……共%1个班次未交班结算").arg(totals.unclosed.size());
+    return text + QStringLiteral("。");
 }
 
 } // namespace books

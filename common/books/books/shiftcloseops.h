@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QVariant>
 
 #include <stdexcept>
@@ -101,8 +102,23 @@ struct CountedTotals {
 CountedTotals countedTotals(store::Store &store, const QString &from, const QString &to,
                             const QList<QPair<QString, Cents>> &receivable, const QString &cashier = {},
                             const QString &billType = {});
-// One line for the statistics screen: where the received totals were counted
-// and where not.
+// The statement that finds the cashiers and cash points that took money
+// from :sj1 to :sj2 (one shift), narrowed to :syy and :bz when asked;
+// exposed for the benchmark, which runs it bare.
+QString takingShiftsStatement(bool byCashier, bool byBillType);
+
+// The shifts that overlap a period: each begins at the business hour (start)
+// and ends a second before the next; from and to are its part within the
+// period. The first may begin before the period.
+struct ShiftSpan {
+    QString start, from, to;
+};
+QList<ShiftSpan> shiftSpans(const QString &from, const QString &to, const QTime &businessHour);
+
+// One line for the statistics screen and the shift report: where the
+// received totals were counted and where not. It names at most
+// unclosedNamed shifts that were not closed, then how many there are.
+inline constexpr int unclosedNamed = 20;
 QString countedNote(const CountedTotals &totals, bool billTypeChosen);
 
 } // namespace books

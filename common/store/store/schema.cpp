@@ -72,6 +72,9 @@ struct Index {
     QString columns;
     bool unique = false;
     QString where;
+    // The schema version that last changed its columns: files of an earlier
+    // version hold it with other columns, and their upgrade builds it anew.
+    int changedIn = 0;
 };
 
 const QString nowMark = QStringLiteral("now");
@@ -209,6 +212,12 @@ Index index(const char *schema, const char *name, const char *table, const char 
             unique, QString::fromUtf8(where)};
 }
 
+Index changedIn(int version, Index i)
+{
+    i.changedIn = version;
+    return i;
+}
+
 const QList<Index> &indexes()
 {
     static const QList<Index> all = {
@@ -220,8 +229,10 @@ const QList<Index> &indexes()
         index("main", "储值流水表_会员卡号", "储值流水表", "会员卡号, 流水号"),
         index("main", "储值流水表_收银时间", "储值流水表", "收银时间"),
         // Covers the collection totals of a period per payment method,
-        // cashier and bill type: the statement reads the index alone.
-        index("main", "储值流水表_收款", "储值流水表", "收银时间, 付款方式, 充值金额, 收银员, 标志"),
+        // cashier and bill type, and the shifts (cashier and cash point) that
+        // took money: the statements read the index alone. Version 3 added
+        // the cash point.
+        changedIn(3, index("main", "储值流水表_收款", "储值流水表", "收银时间, 付款方式, 充值金额, 收银员, 标志, 收银点名称")),
         // Covers the per-card sums of the balances owed and the data check:
         // they read this index in card order instead of visiting the
         // journal's pages at random.
@@ -464,9 +475,13 @@ void upgradeSchema(Store &store, const std::function<bool(int, int, const QStrin
     }
     QStringList failed;
     for (const Index &i : indexes())
-        steps.append({QStringLiteral("索引 %1").arg(i.name), [&store, &d, &i, &added, &failed] {
-                          if (d.indexExists(store, i.schema, i.name))
-                              return;
+        steps.append({QStringLiteral("索引 %1").arg(i.name), [&store, &d, &i, &added, &failed, found] {
+                          if (d.indexExists(store, i.schema, i.name)) {
+                              if (found >= i.changedIn)
+                                  return;
+                              // The earlier version's columns: built anew.
+                              Query(store, QStringLiteral("drop index %1.%2").arg(i.schema, i.name)).exec();
+                          }
                           // An index the data do not allow (two customers with
                           // one number) is left out: the screens still check
                           // before they write.

@@ -17,7 +17,7 @@ const QStringList &extraRightColumns();
 
 // The version of the tables, columns, indexes and view this program writes.
 // Files without a version record are version 1.
-inline constexpr int schemaVersion = 2;
+inline constexpr int schemaVersion = 3;
 
 // Creates every table, index and the view in a new file set and records the
 // version (used when a new file set is written, inside its transaction).
