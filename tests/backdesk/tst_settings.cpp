@@ -474,8 +474,11 @@ void SettingsTest::cardTypeModify()
 
 void SettingsTest::cardTypeWithUnusableValues()
 {
-    store::Query(data->store(), QStringLiteral("update 会员类型表 set 有效开始时间='去年',有效结束时间='',自动储值消费额='十元' "
-                                               "where 卡名称='普通记次卡'"))
+    // A server's money column cannot hold a text at all; the data folder's can.
+    const bool moneyText = !testing::onServer();
+    store::Query(data->store(), QStringLiteral("update 会员类型表 set 有效开始时间='去年',有效结束时间=''%1 "
+                                               "where 卡名称='普通记次卡'")
+                                    .arg(moneyText ? QStringLiteral(",自动储值消费额='十元'") : QString()))
         .exec();
     TFklxsz screen(*session);
     screen.show();
@@ -486,7 +489,8 @@ void SettingsTest::cardTypeWithUnusableValues()
     QCOMPARE(script->texts().size(), 1);
     const QString told = script->last();
     for (const char *part : {"普通记次卡", "有效开始时间“去年”", "有效结束时间“”", "自动储值消费额“十元”"})
-        QVERIFY2(told.contains(QString::fromUtf8(part)), qPrintable(told));
+        if (moneyText || !QByteArray(part).startsWith("自动"))
+            QVERIFY2(told.contains(QString::fromUtf8(part)), qPrintable(told));
     CardTypeForm *f = screen.modifyDialog()->form();
     QVERIFY(f->countCard->isChecked());
     QCOMPARE(f->start->date(), QDate::currentDate().addDays(-1));
