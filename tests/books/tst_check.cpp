@@ -42,7 +42,9 @@ void fill(testing::Books &d)
 int runTool(const QString &folder, QString *output = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral(CHECKDATA), {QStringLiteral("--data"), folder});
+    const store::Location where = testing::place(folder);
+    p.start(QStringLiteral(CHECKDATA), where.isServer() ? QStringList{QStringLiteral("--server"), where.server}
+                                                        : QStringList{QStringLiteral("--data"), folder});
     p.waitForFinished(60000);
     if (output)
         *output = QString::fromUtf8(p.readAllStandardOutput());

@@ -173,6 +173,8 @@ void ShiftCloseTest::changedTakingsAreNotSaved()
 
 void ShiftCloseTest::olderDataSetGetsTablesAndRights()
 {
+    if (testing::onServer())
+        QSKIP("data sets on a server start at a later data version: only data folders were written by versions 1 and 2");
     const QString folder = [] {
         testing::Books d;
         // As written before the shift close and the two rights existed.
@@ -201,6 +203,8 @@ void ShiftCloseTest::olderDataSetGetsTablesAndRights()
 
 void ShiftCloseTest::version2DataSetGetsTheCashPointInTheTotalsIndex()
 {
+    if (testing::onServer())
+        QSKIP("data sets on a server start at a later data version: only data folders were written by versions 1 and 2");
     const auto indexColumns = [](store::Store &s) {
         QStringList cols;
         store::Query q(s, QStringLiteral("select name from pragma_index_info('储值流水表_收款')"));
