@@ -45,6 +45,15 @@ private slots:
         QCOMPARE(got, names);
     }
 
+    void passwordsInConnectionStrings()
+    {
+        QVERIFY(!namesPassword(QStringLiteral("service=shop")));
+        QVERIFY(!namesPassword(QStringLiteral("host=db dbname=membercard user=shop sslmode=verify-full")));
+        QVERIFY(namesPassword(QStringLiteral("host=db password=geheim")));
+        QVERIFY(namesPassword(QStringLiteral("postgresql://shop:geheim@db/membercard")));
+        QVERIFY(!namesPassword(QStringLiteral("postgresql://shop@db/membercard")));
+    }
+
     void values()
     {
         // Type ids: int4 23, int8 20, numeric 1700, float8 701, text 25, bool 16.

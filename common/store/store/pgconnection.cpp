@@ -177,6 +177,22 @@ QByteArray numberedParameters(const QString &sql, QStringList *names)
     return out.toUtf8();
 }
 
+bool namesPassword(const QString &conninfo)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (error)
+        PQfreemem(error);
+    if (!options)
+        return false; // not readable: the connection attempt says why
+    bool found = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            found = true;
+    PQconninfoFree(options);
+    return found;
+}
+
 void readColumns(PgStatement &st, const PGresult *res)
 {
     if (st.described)

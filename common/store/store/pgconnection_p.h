@@ -39,6 +39,9 @@ struct PgStatement {
 // and "::" casts are left as they are.
 QByteArray numberedParameters(const QString &sql, QStringList *names);
 
+// True when a connection string (or URI) carries a password itself.
+bool namesPassword(const QString &conninfo);
+
 // Reads the result's column names and types into st (once).
 void readColumns(PgStatement &st, const PGresult *res);
 

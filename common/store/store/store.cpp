@@ -444,6 +444,12 @@ void Store::writeErrorLog(const QString &engine, const QString &code, const QStr
 
 void Store::openServer(Mode mode)
 {
+    // The password comes from ~/.pgpass, the service file or the server's
+    // own authentication: a connection string is seen on command lines and
+    // in the settings file, which every user of the machine may read.
+    if (detail::namesPassword(m_location.server))
+        throw DbError(QStringLiteral("连接设置中不能写口令。请把口令写在 ~/.pgpass（权限 0600）或 pg_service.conf 中，"
+                                     "连接设置只写服务名、主机和数据库名。"));
     m_pg = std::make_unique<detail::PgConnection>(m_location.server);
     if (m_pg->broken()) {
         const QString why = QString::fromUtf8(m_pg->handle() ? PQerrorMessage(m_pg->handle()) : "").trimmed();
