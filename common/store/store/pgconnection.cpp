@@ -334,7 +334,7 @@ QString PgConnection::describe() const
     QString h = host && *host ? QString::fromUtf8(host) : QStringLiteral("本机");
     if (port && *port)
         h += QStringLiteral(" 端口 %1").arg(QString::fromUtf8(port));
-    return QStringLiteral("服务器 %1 上的数据库 %2 ").arg(h, db ? QString::fromUtf8(db) : QString());
+    return QStringLiteral("服务器 %1 上的数据库 %2").arg(h, db ? QString::fromUtf8(db) : QString());
 }
 
 bool PgConnection::broken() const

@@ -469,10 +469,10 @@ void Store::openServer(Mode mode)
     q.bind(QStringLiteral(":s"), schemas.join(u',')).exec();
     const int tables = q.value(0).toInt();
     if (mode == Mode::Create && tables > 0)
-        throw DbError(QStringLiteral("%1中已有会员卡系统的数据表，不能覆盖。请换一个空的数据库。").arg(m_pg->describe()));
+        throw DbError(QStringLiteral("%1 中已有会员卡系统的数据表，不能覆盖。请换一个空的数据库。").arg(m_pg->describe()));
     if (mode == Mode::Existing) {
         if (!m_dialect->tableExists(*this, QStringLiteral("main"), QStringLiteral("会员表")))
-            throw DbError(QStringLiteral("%1中没有会员卡系统的数据。请先用 makestore --server 建立数据，"
+            throw DbError(QStringLiteral("%1 中没有会员卡系统的数据。请先用 makestore --server 建立数据，"
                                          "或用 copystore 把数据文件夹搬到服务器上。")
                               .arg(m_pg->describe()));
         upgradeSchema(*this, upgradeProgress());
@@ -500,7 +500,7 @@ DbError Store::serverError(const detail::PgOutcome &o, const QString &statement)
     QString message;
     bool retry = false;
     if (st.startsWith("08") || st == "57P01" || st == "57P02" || st == "57P03") {
-        message = QStringLiteral("与数据库%1的连接中断，本次操作没有写入数据。请检查网络和数据库服务器，"
+        message = QStringLiteral("与数据库%1 的连接中断，本次操作没有写入数据。请检查网络和数据库服务器，"
                                  "恢复后再操作（下一次操作会自动重新连接）。")
                       .arg(where);
     } else if (st == "40001" || st == "40P01") {
@@ -513,7 +513,7 @@ DbError Store::serverError(const detail::PgOutcome &o, const QString &statement)
     } else if (st == "53100") {
         message = QStringLiteral("数据库服务器的磁盘已满，本次操作没有写入数据。请联系维护人员腾出服务器的磁盘空间。");
     } else if (st == "25006") {
-        message = QStringLiteral("数据库%1是只读的，本次操作没有写入数据。").arg(where);
+        message = QStringLiteral("数据库%1 是只读的，本次操作没有写入数据。").arg(where);
     } else if (st == "42501") {
         message = QStringLiteral("数据库用户没有操作这些数据的权限，本次操作没有完成。请检查数据库用户的权限。");
     } else if (st == "42P01" || st == "42703") {
