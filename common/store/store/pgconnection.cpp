@@ -11,6 +11,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstring>
+
 namespace store::detail {
 
 namespace {
@@ -232,6 +234,35 @@ QVariant pgValue(const char *text, int length, unsigned type)
             return QVariant(QStringLiteral(""));
         return QVariant(QString::fromUtf8(text, length));
     }
+}
+
+QVariant pgCell(PgStatement &st, int column, const char *text, int length)
+{
+    const unsigned type = st.types.at(column);
+    switch (type) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+    case BoolOid:
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+    case ByteaOid:
+        return pgValue(text, length, type);
+    default:
+        break;
+    }
+    if (length == 0)
+        return QVariant(QStringLiteral(""));
+    if (st.lastText.size() != st.types.size())
+        st.lastText.resize(st.types.size());
+    PgStatement::LastText &last = st.lastText[column];
+    if (last.bytes.size() == length && std::memcmp(last.bytes.constData(), text, size_t(length)) == 0)
+        return QVariant(last.text);
+    last.bytes = QByteArray(text, length);
+    last.text = QString::fromUtf8(text, length);
+    return QVariant(last.text);
 }
 
 PgValues::PgValues(const PgStatement &st, const QList<QPair<QString, QVariant>> &binds)

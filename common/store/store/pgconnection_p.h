@@ -32,7 +32,19 @@ struct PgStatement {
     bool described = false; // columns read
     QSqlRecord columns;
     QList<unsigned> types;  // the columns' type ids
+    // The last text read from each column, as sent and as converted: a
+    // column that repeats its value from row to row (an operator, a payment
+    // method, a flag) shares one string instead of converting it again.
+    struct LastText {
+        QByteArray bytes;
+        QString text;
+    };
+    QList<LastText> lastText;
 };
+
+// A cell's value, as pgValue() reads it, with the statement's last text of
+// the column reused when the text repeats.
+QVariant pgCell(PgStatement &st, int column, const char *text, int length);
 
 // The text of a statement with ":name" parameters written as "$1", "$2", …
 // (a name used twice gets one number); quoted texts, quoted names, comments

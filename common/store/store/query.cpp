@@ -173,7 +173,7 @@ Query &Query::runOnServer(bool plainValues)
         for (int i = 0; i < n; ++i) {
             QVariant cell = PQgetisnull(res, r, i)
                 ? QVariant(QMetaType::fromType<QString>())
-                : detail::pgValue(PQgetvalue(res, r, i), PQgetlength(res, r, i), st->types.at(i));
+                : detail::pgCell(*st, i, PQgetvalue(res, r, i), PQgetlength(res, r, i));
             if (plainValues)
                 v.append(std::move(cell));
             else
