@@ -1,4 +1,5 @@
 #include "books/tfjbjslb.h"
+#include "records/nameops.h"
 #include "listparts.h"
 
 #include "books/shiftcloseops.h"
@@ -116,7 +117,7 @@ void TFjbjslb::showEvent(QShowEvent *event)
             box->setCurrentIndex(box->count() - 1);
         };
         fill(m_cashier, cashierNames(m_context.session.store));
-        fill(m_cashPoint, cashPointNames(m_context.session.store));
+        fill(m_cashPoint, ::records::cashPointNames(m_context.session.store));
         run();
     });
 }

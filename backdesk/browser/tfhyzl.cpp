@@ -1,4 +1,5 @@
 #include "browser/tfhyzl.h"
+#include "records/nameops.h"
 
 #include "browser/browserops.h"
 #include "browser/tfhyzj.h"

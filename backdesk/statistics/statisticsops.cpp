@@ -41,15 +41,6 @@ QStringList cashierNames(store::Store &store)
     return names;
 }
 
-QStringList cashPointNames(store::Store &store)
-{
-    QStringList names;
-    store::Query q(store, QStringLiteral("select 收银点名称 from 收银点表 order by id"));
-    for (const QVariantList &r : q.execValues().values())
-        names << r.value(0).toString().trimmed();
-    return names;
-}
-
 QString shiftReportTitle(store::Store &store)
 {
     return shopParameters(store).name + QStringLiteral("收款报表");

@@ -28,8 +28,6 @@ QList<MethodTotal> collectionTotals(store::Store &store, const QString &from, co
 // The operators' names (姓名) in the order they were set up, for the
 // statistics' cashier list.
 QStringList cashierNames(store::Store &store);
-// The cash points' names (收银点名称) in the order they were set up.
-QStringList cashPointNames(store::Store &store);
 
 // The shift report's title: the shop's name (中文名) + "收款报表".
 QString shiftReportTitle(store::Store &store);

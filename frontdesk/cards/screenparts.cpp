@@ -1,4 +1,5 @@
 #include "screenparts.h"
+#include "records/nameops.h"
 
 #include "deskops.h"
 
@@ -165,7 +166,7 @@ Receipt receiptOf(MemberDesk& desk, ReceiptLayout layout, const QString& title, 
 void loadPaymentMethods(store::Store& store, QComboBox* box)
 {
     box->clear();
-    kit::guard(box, [&] { box->addItems(frontdesk::paymentMethods(store)); });
+    kit::guard(box, [&] { box->addItems(::records::paymentMethodNames(store)); });
     box->setEditText(QStringLiteral("现金"));
 }
 

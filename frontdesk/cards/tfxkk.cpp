@@ -1,4 +1,5 @@
 #include "tfxkk.h"
+#include "records/nameops.h"
 
 #include "deskops.h"
 
@@ -181,7 +182,7 @@ void Tfxkk::reset()
     {
         const QSignalBlocker quiet(type_);
         type_->clear();
-        kit::guard(this, [&] { type_->addItems(cardTypeNames(desk_.store())); });
+        kit::guard(this, [&] { type_->addItems(::records::cardTypeNames(desk_.store())); });
         type_->setCurrentIndex(-1);
     }
     cards::loadPaymentMethods(desk_.store(), method_);

@@ -1,4 +1,5 @@
 #include "shiftlist.h"
+#include "records/nameops.h"
 #include "utext.h"
 
 #include "kit/export.h"
@@ -140,7 +141,7 @@ void ShiftList::load()
 {
     kit::guard(this, [&] {
         start_ = currentShiftStart(desk_.store(), clock_().date());
-        const QStringList points = cashPointNames(desk_.store());
+        const QStringList points = ::records::cashPointNames(desk_.store());
         const QSignalBlocker quiet(cashPoint_);
         cashPoint_->clear();
         cashPoint_->addItems(points);

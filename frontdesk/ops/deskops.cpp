@@ -23,16 +23,6 @@ JournalRows journalRows(store::Store &s, const QString &card)
     return {q.columns(), q.values()};
 }
 
-QStringList cardTypeNames(store::Store &s)
-{
-    Query q(s, QStringLiteral("select 卡名称 from 会员类型表 order by id"));
-    q.exec();
-    QStringList names;
-    for (int i = 0; i < q.size(); ++i)
-        names << q.text(QStringLiteral("卡名称"), i);
-    return names;
-}
-
 std::optional<CardTypeTerms> cardTypeTerms(store::Store &s, const QString &name)
 {
     Query q(s, QStringLiteral("select 有效结束时间,是记次卡,验证方式 from 会员类型表 where 卡名称=:kmc"));
@@ -41,16 +31,6 @@ std::optional<CardTypeTerms> cardTypeTerms(store::Store &s, const QString &name)
         return std::nullopt;
     return CardTypeTerms{q.text(QStringLiteral("有效结束时间")), q.text(QStringLiteral("验证方式")),
                          store::fieldTrue(q.row(), QStringLiteral("是记次卡"))};
-}
-
-QStringList paymentMethods(store::Store &s)
-{
-    Query q(s, QStringLiteral("select 付款方式 from 付款方式表 order by id"));
-    q.exec();
-    QStringList methods;
-    for (int i = 0; i < q.size(); ++i)
-        methods << q.text(QStringLiteral("付款方式"), i);
-    return methods;
 }
 
 } // namespace frontdesk

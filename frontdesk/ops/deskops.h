@@ -28,8 +28,6 @@ struct JournalRows {
 };
 JournalRows journalRows(store::Store &s, const QString &card);
 
-// The card-type names in table order.
-QStringList cardTypeNames(store::Store &s);
 
 // What a card type presets on a new card.
 struct CardTypeTerms {
@@ -40,7 +38,5 @@ struct CardTypeTerms {
 // Nothing when no type has that name.
 std::optional<CardTypeTerms> cardTypeTerms(store::Store &s, const QString &name);
 
-// The payment methods of 付款方式表 in table order.
-QStringList paymentMethods(store::Store &s);
 
 } // namespace frontdesk

@@ -92,16 +92,6 @@ QString currentShiftStart(store::Store &s, const QDate &day)
     return store::shiftStart(hour, day);
 }
 
-QStringList cashPointNames(store::Store &s)
-{
-    store::Query q(s, QStringLiteral("select 收银点名称 from 收银点表 order by id"));
-    q.exec();
-    QStringList names;
-    for (int i = 0; i < q.size(); ++i)
-        names << q.text(QStringLiteral("收银点名称"), i);
-    return names;
-}
-
 ListStatement shiftStatement(ShiftKind kind, const QString &start, const std::optional<QString> &end,
                              const QString &cashPoint)
 {

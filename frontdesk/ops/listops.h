@@ -66,8 +66,6 @@ inline const QString allCashPoints = QStringLiteral("所有");
 QString businessHour(store::Store &s);
 // The start of the current shift on `day`: "2009-09-09 08:00:00".
 QString currentShiftStart(store::Store &s, const QDate &day = QDate::currentDate());
-// The cash points of 收银点表 in table order.
-QStringList cashPointNames(store::Store &s);
 
 // A shift list's statement: rows of the kind stamped after `start`; with
 // `end`, stamped between `start` and `end` (both included); with a cash point

@@ -1,4 +1,5 @@
 #include "tfxgfkfs.h"
+#include "records/nameops.h"
 
 #include "deskops.h"
 
@@ -54,7 +55,7 @@ void Tfxgfkfs::showEvent(QShowEvent *event)
         return;
     const QString typed = method_->currentText();
     method_->clear();
-    kit::guard(this, [&] { method_->addItems(paymentMethods(desk_.store())); });
+    kit::guard(this, [&] { method_->addItems(::records::paymentMethodNames(desk_.store())); });
     method_->setEditText(typed);
 }
 

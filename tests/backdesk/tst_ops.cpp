@@ -3,6 +3,7 @@
 // totals per card type, the audit mark, the collection totals and the name
 // lists of the drop-downs.
 #include "listdata.h"
+#include "records/nameops.h"
 
 #include "browser/browserops.h"
 #include "log/logops.h"

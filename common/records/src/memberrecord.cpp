@@ -8,16 +8,6 @@
 
 namespace records {
 
-QStringList cardTypeNames(store::Store& store)
-{
-    store::Query q(store, QStringLiteral("select 卡名称 from 会员类型表 order by id"));
-    q.exec();
-    QStringList names;
-    for (int i = 0; i < q.size(); ++i)
-        names << q.text(QStringLiteral("卡名称"), i);
-    return names;
-}
-
 QSqlRecord memberRecordByOwnNumber(store::Store& store, const QString& ownNumber)
 {
     store::Query q(store, QStringLiteral("select * from 会员表 where 自编号=:zbh"));

@@ -1,4 +1,5 @@
 #include "records/tfgjcx.h"
+#include "records/nameops.h"
 
 #include "kit/fields.h"
 #include "kit/keys.h"

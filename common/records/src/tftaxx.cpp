@@ -1,4 +1,5 @@
 #include "records/tftaxx.h"
+#include "records/nameops.h"
 
 #include "records/idnumber.h"
 

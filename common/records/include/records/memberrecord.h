@@ -13,10 +13,6 @@ class Store;
 
 namespace records {
 
-// The names of the card types (卡名称 of 会员类型表) in the order they were
-// set up, for the card-type lists.
-QStringList cardTypeNames(store::Store& store);
-
 // The member row with that own number / card number (empty when none).
 QSqlRecord memberRecordByOwnNumber(store::Store& store, const QString& ownNumber);
 QSqlRecord memberRecordByCard(store::Store& store, const QString& cardNumber);
