@@ -12,17 +12,7 @@
 
 int main(int argc, char **argv)
 {
-    const QString usage = QStringLiteral("用法：frontdesk [--data 数据文件夹 | --server 连接设置]\n"
-                                         "会员卡系统的前台收银程序。\n"
-                                         "\n"
-                                         "  --data 数据文件夹   使用这个文件夹中的数据文件\n"
-                                         "  --server 连接设置   使用数据库服务器上的数据，连接设置按 PostgreSQL 的写法，\n"
-                                         "                      例如 \"service=shop\" 或 \"host=服务器 dbname=数据库\"；\n"
-                                         "                      口令放在 ~/.pgpass 中，不写在命令行上\n"
-                                         "  -h, --help          显示本说明后退出\n"
-                                         "  --version           显示版本号后退出\n"
-                                         "\n")
-        + store::dataFolderUsage(argv[0]);
+    const QString usage = store::programUsage(QStringLiteral("frontdesk"), QStringLiteral("会员卡系统的前台收银程序。"), argv[0]);
     store::CommandLine options;
     if (const int status = store::readCommandLine(argc, argv, usage, 0, options); status >= 0)
         return status;

@@ -111,6 +111,21 @@ QString dataFolder(const QStringList &args)
     return dataFolder(args, QCoreApplication::applicationDirPath(), installedPaths());
 }
 
+QString programUsage(const QString &program, const QString &what, const char *argv0)
+{
+    return QStringLiteral("用法：%1 [--data 数据文件夹 | --server 连接设置]\n").arg(program) + what
+        + QStringLiteral("\n"
+                         "\n"
+                         "  --data 数据文件夹   使用这个文件夹中的数据文件\n"
+                         "  --server 连接设置   使用数据库服务器上的数据，连接设置按 PostgreSQL 的写法，\n"
+                         "                      例如 \"service=shop\" 或 \"host=服务器 dbname=数据库\"；\n"
+                         "                      口令放在 ~/.pgpass 中，不写在命令行上\n"
+                         "  -h, --help          显示本说明后退出\n"
+                         "  --version           显示版本号后退出\n"
+                         "\n")
+        + dataFolderUsage(argv0);
+}
+
 QString programFolder(const char *argv0)
 {
     if (QCoreApplication::instance())

@@ -65,6 +65,11 @@ QString defaultDataFolder(const char *argv0);
 // Lines for a program's usage text: the folder used without --data, and why.
 QString dataFolderUsage(const char *argv0);
 
+// The whole usage text of a program that works on the shop's data (the
+// front desk, the back office): its options --data, --server, --help and
+// --version, what it is (one line), and the folder used without --data.
+QString programUsage(const QString &program, const QString &what, const char *argv0);
+
 // When folder exists but this user may not enter, read or write it, a
 // Chinese text that says so and what to do; otherwise empty.
 QString dataFolderProblem(const QString &folder);
