@@ -15,6 +15,8 @@ class DataFolderTest : public QObject {
 private slots:
     void resolution_data();
     void resolution();
+    void location_data();
+    void location();
     void symlinkedProgramFolder();
     void settingsLines();
     void folderProblem();
@@ -79,6 +81,52 @@ void DataFolderTest::resolution()
         write(installed.settingsFile, settings);
     const QString want = QDir::isAbsolutePath(expected) ? expected : QDir::cleanPath(root.filePath(expected));
     QCOMPARE(store::dataFolder(args, root.filePath(programDir), installed), want);
+}
+
+// A server instead of a folder: --server, or the settings file's server key
+// for an installed program; --data on the command line wins over the file.
+void DataFolderTest::location_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("server"); // empty: the data folder
+
+    const QStringList none{QStringLiteral("frontdesk")};
+    const QByteArray both("data = /srv/shop\nserver = service=shop\n");
+    QTest::newRow("installed: server key wins over data key") << none << "usr/bin" << both << "service=shop";
+    QTest::newRow("installed: --data wins over the server key")
+        << QStringList{"frontdesk", "--data", "/srv/other"} << "usr/bin" << both << "";
+    QTest::newRow("installed: --server wins over the file")
+        << QStringList{"frontdesk", "--server", "host=db dbname=shop"} << "usr/bin" << both << "host=db dbname=shop";
+    QTest::newRow("installed: --server=") << QStringList{"frontdesk", "--server=service=other"} << "usr/bin"
+                                          << QByteArray() << "service=other";
+    QTest::newRow("installed: data key only") << none << "usr/bin" << QByteArray("data = /srv/shop\n") << "";
+    QTest::newRow("build tree: the settings file is not read") << none << "build/bin" << both << "";
+    QTest::newRow("build tree: --server") << QStringList{"frontdesk", "--server", "service=shop"} << "build/bin"
+                                          << QByteArray() << "service=shop";
+}
+
+void DataFolderTest::location()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, programDir);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, server);
+    QTemporaryDir tmp;
+    const QDir root(tmp.path());
+    QDir().mkpath(root.filePath(QStringLiteral("usr/bin")));
+    QDir().mkpath(root.filePath(QStringLiteral("build/bin")));
+    const store::InstalledPaths installed{root.filePath(QStringLiteral("usr/bin")),
+                                          root.filePath(QStringLiteral("etc/membercard.conf")),
+                                          root.filePath(QStringLiteral("var/lib/membercard"))};
+    if (!settings.isEmpty())
+        write(installed.settingsFile, settings);
+    const store::Location where = store::dataLocation(args, root.filePath(programDir), installed);
+    QCOMPARE(where.server, server);
+    QCOMPARE(where.isServer(), !server.isEmpty());
+    if (!where.isServer())
+        QCOMPARE(where.folder, store::dataFolder(args, root.filePath(programDir), installed));
 }
 
 // /bin is a link to /usr/bin on Debian: a program started as /bin/frontdesk
