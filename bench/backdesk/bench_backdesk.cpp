@@ -45,71 +45,6 @@ namespace {
 using bench::cardNo;
 using bench::check;
 
-QByteArray timeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(); }
-
-void fill(const QString &dir, int members, int rows)
-{
-    sqlite3 *db = bench::openMemberFile(dir);
-    check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt *m = nullptr, *j = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "insert into 会员表 (卡号,自编号,姓名,性别,手机,协议名称,金额,开卡额,充值总额,消费总额,"
-                             "有效次数,使用次数,失效时间,开卡人,状态,生日月份,生日日期,创建时间) "
-                             "values(?1,?2,'会员','男','13800000000',?3,100,100,100,0,0,0,'2099-12-31','管理员',?4,"
-                             "?5,?6,?7)",
-                             -1, &m, nullptr),
-          db, "prepare member");
-    QRandomGenerator rng(42);
-    const QDateTime yearAgo = QDateTime::currentDateTime().addDays(-360);
-    const char *types[] = {"普通储值卡", "VIP卡", "次卡"};
-    for (int i = 0; i < members; ++i) {
-        const QByteArray kh = cardNo(i), own = QByteArray::number(i);
-        const QByteArray month = QByteArray::number(101 + i % 12).right(2), day = QByteArray::number(101 + i % 28).right(2);
-        const QByteArray created = timeText(yearAgo.addSecs(qint64(i) * 300));
-        sqlite3_bind_text(m, 1, kh.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m, 2, own.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m, 3, types[i % 3], -1, SQLITE_STATIC);
-        sqlite3_bind_text(m, 4, i % 50 == 0 ? "已挂失" : i % 70 == 0 ? "已过期" : "正常", -1, SQLITE_STATIC);
-        sqlite3_bind_text(m, 5, month.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m, 6, day.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m, 7, created.constData(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(m), db, "insert member");
-        sqlite3_reset(m);
-    }
-    check(sqlite3_prepare_v2(db,
-                             "insert into 储值流水表 (流水号,会员卡号,收银员,收银点名称,标志,充值金额,赠送金额,付款方式,"
-                             "消费额,说明,收银时间) values(?1,?2,?3,'前台收银',?4,?5,?6,?7,?8,'日常',?9)",
-                             -1, &j, nullptr),
-          db, "prepare journal");
-    const char *methods[] = {"现金", "银行卡", "支票", "微信"};
-    const char *cashiers[] = {"管理员", "张三", "李四"};
-    for (int i = 1; i <= rows; ++i) {
-        const int kind = i % 10; // 0-2 recharge, 3 new card, 4-9 consumption
-        const bool load = kind <= 3;
-        const QByteArray kh = cardNo(int(rng.bounded(members)));
-        const QByteArray t = timeText(yearAgo.addSecs(qint64(i) * 31));
-        sqlite3_bind_int64(j, 1, i);
-        sqlite3_bind_text(j, 2, kh.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(j, 3, cashiers[i % 3], -1, SQLITE_STATIC);
-        sqlite3_bind_text(j, 4, kind <= 2 ? "充值" : kind == 3 ? "新开卡" : "消费", -1, SQLITE_STATIC);
-        sqlite3_bind_double(j, 5, load ? 10.1 + i % 7 : 0);
-        sqlite3_bind_double(j, 6, load ? 0.1 : 0);
-        if (load)
-            sqlite3_bind_text(j, 7, methods[i % 4], -1, SQLITE_STATIC);
-        else
-            sqlite3_bind_null(j, 7);
-        sqlite3_bind_double(j, 8, load ? 0 : -12.3);
-        sqlite3_bind_text(j, 9, t.constData(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(j), db, "insert journal");
-        sqlite3_reset(j);
-    }
-    sqlite3_finalize(m);
-    sqlite3_finalize(j);
-    check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
-    check(sqlite3_exec(db, "analyze", nullptr, nullptr, nullptr), db, "analyze");
-    sqlite3_close(db);
-}
-
 // Peak and current resident memory of this process, in MB.
 QPair<double, double> memoryMb()
 {
@@ -163,7 +98,7 @@ int main(int argc, char **argv)
     const int members = args.number("--members", 100000), rows = args.number("--rows", 1000000);
     QTemporaryDir tmp;
     const QString dir = bench::dataFolder(args.text("--data"), tmp, "the members and the journal",
-                                          [&](const QString &d) { fill(d, members, rows); });
+                                          [&](const QString &d) { bench::fillBrowserData(d, members, rows, 100); });
     sqlite3 *db = bench::openMemberFile(dir);
     bench::exec(db, ("attach database '" + QDir(dir).filePath(QStringLiteral("help.dll")).toUtf8() + "' as help")
                         .constData());

@@ -22,11 +22,7 @@ namespace {
 
 using bench::cardNo;
 using bench::check;
-
-QByteArray timeText(const QDateTime &t)
-{
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-}
+using bench::timeText;
 
 struct Totals {
     qint64 paid = 0, gift = 0, spent = 0, uses = 0, deductions = 0;
