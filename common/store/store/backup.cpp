@@ -422,31 +422,6 @@ CopyResult backupFromServer(Store &store, const QString &target, const CopyProgr
     return CopyResult::Done;
 }
 
-// A text of the file in the server's copy format: backslash, tab and line
-// ends escaped.
-void appendCopyText(QByteArray &out, const char *text, int length)
-{
-    for (int i = 0; i < length; ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 // The server's error for a copy that went wrong, with the table named.
 DbError copyError(Store &store, const detail::PgOutcome &outcome, const QString &table, const QString &sql)
 {
@@ -504,7 +479,7 @@ bool copyTableIn(Store &store, sqlite3 *file, const QString &table, qint64 &done
                 continue;
             }
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-            appendCopyText(buffer, text, sqlite3_column_bytes(st, i));
+            detail::appendCopyText(buffer, text, sqlite3_column_bytes(st, i));
         }
         buffer += '\n';
         if (buffer.size() >= (1 << 16)) {

@@ -47,24 +47,7 @@ void appendCopyValue(QByteArray &out, const QVariant &v)
         break;
     }
     const QByteArray text = v.toString().toUtf8();
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
+    detail::appendCopyText(out, text.constData(), text.size());
 }
 
 void copyToServer(Store &store, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)

@@ -179,6 +179,29 @@ QByteArray numberedParameters(const QString &sql, QStringList *names)
     return out.toUtf8();
 }
 
+void appendCopyText(QByteArray &out, const char *text, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
 bool namesPassword(const QString &conninfo)
 {
     char *error = nullptr;

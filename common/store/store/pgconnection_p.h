@@ -54,6 +54,11 @@ QByteArray numberedParameters(const QString &sql, QStringList *names);
 // True when a connection string (or URI) carries a password itself.
 bool namesPassword(const QString &conninfo);
 
+// Appends a text in the text form of the server's copy command: backslash,
+// tab and line breaks escaped, so a remark with a tab or a line break
+// arrives as typed.
+void appendCopyText(QByteArray &out, const char *text, qsizetype length);
+
 // Reads the result's column names and types into st (once).
 void readColumns(PgStatement &st, const PGresult *res);
 
