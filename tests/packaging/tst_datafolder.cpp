@@ -24,6 +24,20 @@ private slots:
 
 private:
     QTemporaryDir m_tmp;
+    // An installed system under root (usr/bin, etc, var/lib) beside a build
+    // tree (build/bin), with the settings file holding `settings` (none when
+    // empty).
+    store::InstalledPaths installedUnder(const QDir &root, const QByteArray &settings)
+    {
+        QDir().mkpath(root.filePath(QStringLiteral("usr/bin")));
+        QDir().mkpath(root.filePath(QStringLiteral("build/bin")));
+        const store::InstalledPaths installed{root.filePath(QStringLiteral("usr/bin")),
+                                              root.filePath(QStringLiteral("etc/membercard.conf")),
+                                              root.filePath(QStringLiteral("var/lib/membercard"))};
+        if (!settings.isEmpty())
+            write(installed.settingsFile, settings);
+        return installed;
+    }
     void write(const QString &path, const QByteArray &text)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -72,13 +86,7 @@ void DataFolderTest::resolution()
     QFETCH(QString, expected);
     QTemporaryDir tmp;
     const QDir root(tmp.path());
-    QDir().mkpath(root.filePath(QStringLiteral("usr/bin")));
-    QDir().mkpath(root.filePath(QStringLiteral("build/bin")));
-    const store::InstalledPaths installed{root.filePath(QStringLiteral("usr/bin")),
-                                          root.filePath(QStringLiteral("etc/membercard.conf")),
-                                          root.filePath(QStringLiteral("var/lib/membercard"))};
-    if (!settings.isEmpty())
-        write(installed.settingsFile, settings);
+    const store::InstalledPaths installed = installedUnder(root, settings);
     const QString want = QDir::isAbsolutePath(expected) ? expected : QDir::cleanPath(root.filePath(expected));
     QCOMPARE(store::dataFolder(args, root.filePath(programDir), installed), want);
 }
@@ -115,13 +123,7 @@ void DataFolderTest::location()
     QFETCH(QString, server);
     QTemporaryDir tmp;
     const QDir root(tmp.path());
-    QDir().mkpath(root.filePath(QStringLiteral("usr/bin")));
-    QDir().mkpath(root.filePath(QStringLiteral("build/bin")));
-    const store::InstalledPaths installed{root.filePath(QStringLiteral("usr/bin")),
-                                          root.filePath(QStringLiteral("etc/membercard.conf")),
-                                          root.filePath(QStringLiteral("var/lib/membercard"))};
-    if (!settings.isEmpty())
-        write(installed.settingsFile, settings);
+    const store::InstalledPaths installed = installedUnder(root, settings);
     const store::Location where = store::dataLocation(args, root.filePath(programDir), installed);
     QCOMPARE(where.server, server);
     QCOMPARE(where.isServer(), !server.isEmpty());
